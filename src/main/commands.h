@@ -1,0 +1,56 @@
+#pragma once
+// The bodies of the sixteen program commands. The command bridge (command_bridge.h) takes
+// their arguments from the page's call and hands them in; each body tests its caller itself.
+// A reply is a JSON value (null for "no result") or an error text.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "src/main/app.h"
+#include "src/main/runtime.h"
+#include "src/shell/expected.h"
+#include "src/shell/shell.h"
+
+namespace nookling {
+
+using Json = nlohmann::json;
+using Reply = Expected<Json>;
+
+// Caller rules and their texts.
+inline constexpr const char* kManagerOnly = "此窗口无权限";
+inline constexpr const char* kRelayCallerRefused = "无权限";
+
+// Relay connection (socket_commands.cpp). socket_open runs on the asynchronous runtime and
+// answers through `reply` when it ends.
+void socket_open(const std::string& caller, App& app, std::shared_ptr<Runtime> runtime,
+                 std::function<void(Reply)> reply);
+Reply socket_send(const std::string& caller, Runtime& runtime, const Json& message);
+Reply socket_close(const std::string& caller, Runtime& runtime);
+
+// Snapshot and command relay (session_commands.cpp).
+Reply publish(const std::string& caller, shell::Shell& shell, Runtime& runtime, Json snapshot);
+Reply get_snapshot(Runtime& runtime);
+Reply relay(const std::string& caller, shell::Shell& shell, const Json& command);
+
+// Service address and native information (server_commands.cpp).
+Reply set_server(const std::string& caller, Runtime& runtime, const std::string& server);
+Reply native_info(Runtime& runtime);
+
+// Pet window (pet_commands.cpp).
+Reply pet_visible(const std::string& caller, shell::Shell& shell, Runtime& runtime, bool visible);
+Reply interaction(shell::Shell& shell, Runtime& runtime, bool enabled);
+Reply pet_opacity(shell::Shell& shell, Runtime& runtime, double value);
+Reply pet_menu(const std::string& caller, shell::Shell& shell, double x, double y);
+
+// Panel window (panel_commands.cpp). They never fail.
+void open_panel(shell::Shell& shell);
+void open_section(shell::Shell& shell, const std::string& section);
+
+// Diagnostics (src/diagnostics).
+Reply diagnostic_record(const std::string& caller, Runtime& runtime, const std::string& code,
+                        const std::optional<std::string>& trace);
+Reply diagnostic_export(const std::string& caller, shell::Shell& shell, Runtime& runtime);
+
+}  // namespace nookling

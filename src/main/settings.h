@@ -1,0 +1,21 @@
+#pragma once
+// The persisted settings of one profile (settings.json) and its reader.
+#include <filesystem>
+#include <string>
+
+namespace nookling {
+
+struct Settings {
+  std::string server;       // normalised relay service address (validate_server)
+  bool hidden = false;      // the pet window is hidden
+  double opacity = 1.0;     // 0.3 to 1.0 once loaded
+  bool interactive = true;  // false: mouse pass-through on the pet window
+};
+
+// Reads settings.json leniently: any problem falls back to the defaults. Never fails, never writes.
+Settings load_settings(const std::filesystem::path& settings_file);
+
+// The compact JSON text of settings.json, members in declaration order.
+std::string settings_json(const Settings& settings);
+
+}  // namespace nookling
