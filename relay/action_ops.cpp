@@ -1,0 +1,94 @@
+#include "relay/action_ops.h"
+
+#include "relay/action_kinds.h"
+#include "relay/error_codes.h"
+#include "relay/relay_log.h"
+#include "relay/session_state.h"
+
+namespace nookling::relay {
+
+using nlohmann::json;
+
+namespace {
+
+// Receipts only move forward: a late "received" never hides a "shown".
+int phase_rank(std::string_view phase) {
+  if (phase == "received") return 1;
+  if (phase == "shown") return 2;
+  return 0;
+}
+
+Answer storage_failure(const Status& status) {
+  log_line("storage failure: " + status.error());
+  return refuse(codes::kCapacity);
+}
+
+}  // namespace
+
+Answer action_send(Relay& relay, const std::string& device, const json& request) {
+  auto link = relay.storage.pair_of(device);
+  if (!link) return refuse(codes::kNotPaired);
+  const std::string id = request["id"].get<std::string>();
+  const ActionKind* kind = find_action_kind(request["kind"].get_ref<const std::string&>());
+  if (relay.storage.action(id)) return refuse(codes::kInvalid);  // ids are the sender's and unique
+
+  std::int64_t now = relay.now();
+  ActionRow row;
+  row.id = id;
+  row.pair = link->pair;
+  row.sender = device;
+  row.recipient = link->peer;
+  row.letter = kind->letter;
+  row.at = now;
+  row.expires = now + (kind->letter ? relay.limits.letter_ttl_ms : relay.limits.instant_ttl_ms);
+  row.record = {{"id", id}, {"pairId", link->pair}, {"kind", kind->name}, {"at", now}, {"expires", row.expires}};
+  if (request.contains("text")) row.record["text"] = request["text"];
+  if (request.contains("drawing")) row.record["drawing"] = request["drawing"];
+
+  if (!kind->letter) {
+    if (!relay.sessions.online(link->peer)) return refuse(codes::kOffline);
+    if (!available(relay, link->peer)) return refuse(codes::kUnavailable);
+    row.phase = "accepted";
+  } else {
+    if (relay.storage.letter_count_for(link->peer, now) >= relay.limits.mailbox_max) return refuse(codes::kCapacity);
+    row.phase = "stored";
+  }
+  if (auto status = relay.storage.add_action(row); !status) return storage_failure(status);
+  if (request.contains("replyTo"))
+    (void)relay.storage.mark_replied(request["replyTo"].get<std::string>(), link->pair, device);
+
+  if (kind->letter)
+    push_letters(relay, link->peer);
+  else
+    relay.sessions.push(link->peer, json{{"type", "action.received"}, {"action", row.record}});
+  return json{{"phase", row.phase}};
+}
+
+Answer action_ack(Relay& relay, const std::string& device, const json& request) {
+  auto link = relay.storage.pair_of(device);
+  if (!link) return refuse(codes::kNotPaired);
+  auto row = relay.storage.action(request["id"].get<std::string>());
+  if (!row || row->recipient != device || row->pair != link->pair) return refuse(codes::kInvalid);
+  if (row->expires <= relay.now()) return refuse(codes::kExpired);
+  const std::string phase = request["phase"].get<std::string>();
+  if (phase_rank(phase) > phase_rank(row->phase)) {
+    if (auto status = relay.storage.set_phase(row->id, phase); !status) return storage_failure(status);
+    relay.sessions.push(row->sender, json{{"type", "action.ack"}, {"id", row->id}, {"phase", phase}});
+  }
+  return json::object();
+}
+
+Answer letter_delete(Relay& relay, const std::string& device, const json& request) {
+  auto row = relay.storage.action(request["id"].get<std::string>());
+  if (!row || !row->letter || row->recipient != device) return refuse(codes::kInvalid);
+  if (auto status = relay.storage.delete_action(row->id); !status) return storage_failure(status);
+  push_letters(relay, device);
+  return json::object();
+}
+
+void expire_actions(Relay& relay) {
+  if (auto status = relay.storage.delete_expired_actions(relay.now()); !status)
+    log_line("storage failure: " + status.error());
+}
+
+}  // namespace nookling::relay

@@ -1,0 +1,31 @@
+#pragma once
+// The shared status of one person: its vocabulary, its default and when it counts as busy.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace nookling::relay {
+
+inline constexpr std::array<std::string_view, 2> kAvatars{"cloud", "cool-cat"};
+inline constexpr std::array<std::string_view, 3> kColors{"peach", "sage", "lavender"};
+inline constexpr std::array<std::string_view, 5> kMoods{"normal", "happy", "sad", "tired", "miss"};
+inline constexpr std::array<std::string_view, 4> kActivities{"free", "focus", "meeting", "rest"};
+inline constexpr std::array<int, 4> kProfileDurations{30, 60, 120, 480};  // minutes
+inline constexpr std::int64_t kQuickShareMs = 60 * 60 * 1000;               // one hour
+inline constexpr std::size_t kNicknameMax = 16;
+
+template <std::size_t N>
+bool one_of(const std::array<std::string_view, N>& values, std::string_view v) {
+  for (auto candidate : values)
+    if (candidate == v) return true;
+  return false;
+}
+
+nlohmann::json default_profile();
+// The profile as others see it at `now`: a lapsed mood and activity read "normal" and "free".
+nlohmann::json effective_profile(const nlohmann::json& stored, std::int64_t now);
+bool is_busy(const nlohmann::json& profile);
+
+}  // namespace nookling::relay

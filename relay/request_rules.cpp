@@ -1,0 +1,190 @@
+#include "relay/request_rules.h"
+
+#include <array>
+#include <cmath>
+#include <functional>
+
+#include "relay/action_kinds.h"
+#include "relay/drawing_rule.h"
+#include "relay/error_codes.h"
+#include "relay/profile_rules.h"
+#include "relay/text_rules.h"
+
+namespace nookling::relay {
+
+using nlohmann::json;
+
+bool is_integer(const json& v) {
+  if (v.is_number_integer()) return true;
+  // A whole number written with a fraction part (30.0) is the same number to the sender's JSON.
+  return v.is_number_float() && std::isfinite(v.get<double>()) && std::floor(v.get<double>()) == v.get<double>();
+}
+
+bool is_text_within(const json& v, std::size_t min, std::size_t max, bool trimmed) {
+  if (!v.is_string()) return false;
+  const auto& text = v.get_ref<const std::string&>();
+  auto units = utf16_length(trimmed ? trim_white_space(text) : text);
+  return units && *units >= min && *units <= max;
+}
+
+bool has_only(const json& object, std::initializer_list<std::string_view> members) {
+  for (const auto& [key, value] : object.items()) {
+    bool listed = false;
+    for (auto m : members) listed = listed || key == m;
+    if (!listed) return false;
+  }
+  return true;
+}
+
+namespace {
+
+using Rule = std::function<bool(const json&)>;
+
+bool is_bool(const json& m, const char* key) { return m.contains(key) && m[key].is_boolean(); }
+bool is_uuid_member(const json& m, const char* key) {
+  return m.contains(key) && m[key].is_string() && is_uuid(m[key].get_ref<const std::string&>());
+}
+template <std::size_t N>
+bool is_word(const json& v, const std::array<std::string_view, N>& words) {
+  return v.is_string() && one_of(words, v.get_ref<const std::string&>());
+}
+
+bool pair_code_rule(const json& m) {
+  if (!has_only(m, {"op", "rid", "code"}) || !m.contains("code") || !m["code"].is_string()) return false;
+  const auto& code = m["code"].get_ref<const std::string&>();
+  if (code.size() != 8) return false;
+  for (char c : code)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+bool profile_record_rule(const json& p) {
+  if (!p.is_object() || !has_only(p, {"avatar", "nickname", "color", "mood", "activity"})) return false;
+  if (p.contains("avatar") && !is_word(p["avatar"], kAvatars)) return false;
+  return p.contains("nickname") && is_text_within(p["nickname"], 1, kNicknameMax, true) && p.contains("color") &&
+         is_word(p["color"], kColors) && p.contains("mood") && is_word(p["mood"], kMoods) &&
+         p.contains("activity") && is_word(p["activity"], kActivities);
+}
+
+bool profile_set_rule(const json& m) {
+  if (!has_only(m, {"op", "rid", "profile", "duration"}) || !m.contains("profile") || !m.contains("duration"))
+    return false;
+  if (!profile_record_rule(m["profile"]) || !is_integer(m["duration"])) return false;
+  double minutes = m["duration"].get<double>();
+  for (int allowed : kProfileDurations)
+    if (minutes == allowed) return true;
+  return false;
+}
+
+bool profile_quick_rule(const json& m) {
+  if (!has_only(m, {"op", "rid", "mood", "activity"})) return false;
+  if (!m.contains("mood") && !m.contains("activity")) return false;
+  if (m.contains("mood") && !is_word(m["mood"], kMoods)) return false;
+  return !m.contains("activity") || is_word(m["activity"], kActivities);
+}
+
+bool action_send_rule(const json& m) {
+  if (!has_only(m, {"op", "rid", "id", "kind", "text", "drawing", "replyTo"})) return false;
+  if (!is_uuid_member(m, "id") || !m.contains("kind") || !m["kind"].is_string()) return false;
+  const ActionKind* kind = find_action_kind(m["kind"].get_ref<const std::string&>());
+  if (!kind) return false;
+  if (m.contains("replyTo") && !is_uuid_member(m, "replyTo")) return false;
+  // Only notes carry a text, and a note without any text says nothing.
+  if (m.contains("text") != kind->carries_text) return false;
+  if (kind->carries_text && (!is_text_within(m["text"], 0, 480, false) || !is_text_within(m["text"], 1, 480, true)))
+    return false;
+  if (m.contains("drawing") != kind->carries_drawing) return false;
+  return !kind->carries_drawing || is_valid_drawing(m["drawing"]);
+}
+
+bool action_ack_rule(const json& m) {
+  if (!has_only(m, {"op", "rid", "id", "phase"}) || !is_uuid_member(m, "id") || !m.contains("phase")) return false;
+  const auto& phase = m["phase"];
+  return phase.is_string() && (phase == "received" || phase == "shown");
+}
+
+Rule no_members() {
+  return [](const json& m) { return has_only(m, {"op", "rid"}); };
+}
+Rule one_uuid(const char* key) {
+  return [key](const json& m) { return has_only(m, {"op", "rid", key}) && is_uuid_member(m, key); };
+}
+Rule one_bool(const char* key) {
+  return [key](const json& m) { return has_only(m, {"op", "rid", key}) && is_bool(m, key); };
+}
+
+struct CatalogueEntry {
+  std::string_view op;
+  Rule rule;  // empty: part of the protocol, not offered by this service
+};
+
+const std::vector<CatalogueEntry>& catalogue() {
+  static const std::vector<CatalogueEntry> entries = {
+      // Pairing
+      {"pair.create", no_members()},
+      {"pair.request", pair_code_rule},
+      {"pair.confirm", one_uuid("requestId")},
+      {"pair.reject", one_uuid("requestId")},
+      {"pair.cancel", no_members()},
+      {"pair.revoke", no_members()},
+      // Presence and status
+      {"dnd.set", one_bool("value")},
+      {"receive.set", one_bool("value")},
+      {"profile.set", profile_set_rule},
+      {"profile.quick", profile_quick_rule},
+      // Letters and actions
+      {"action.send", action_send_rule},
+      {"action.ack", action_ack_rule},
+      {"letter.delete", one_uuid("id")},
+      // The shared room, assistant, memories, tasks, pet, games, garden, places, shared days,
+      // diagnostics and statistics belong to the protocol but are not offered yet.
+      {"room.preferences", {}}, {"chat.send", {}}, {"chat.delete", {}}, {"chat.locate", {}},
+      {"chat.search", {}}, {"ai.ask", {}}, {"ai.assist", {}}, {"memory.propose", {}},
+      {"memory.accept", {}}, {"memory.delete", {}}, {"task.create", {}}, {"task.invite", {}},
+      {"task.respond", {}}, {"task.talk", {}}, {"task.share", {}}, {"task.agree", {}},
+      {"task.close", {}}, {"pet.adopt", {}}, {"pet.respond", {}}, {"pet.care", {}},
+      {"pet.decorate", {}}, {"pet.photo", {}}, {"mini.create", {}}, {"mini.respond", {}},
+      {"mini.answer", {}}, {"mini.drawing", {}}, {"mini.close", {}}, {"game.create", {}},
+      {"game.respond", {}}, {"game.cancel", {}}, {"game.answer", {}}, {"garden.create", {}},
+      {"garden.respond", {}}, {"garden.cancel", {}}, {"garden.water", {}}, {"garden.gift", {}},
+      {"place.set", {}}, {"place.refresh", {}}, {"day.add", {}}, {"day.accept", {}},
+      {"day.remove", {}}, {"telemetry.record", {}}, {"telemetry.preference", {}},
+      {"diagnostic.report", {}},
+  };
+  return entries;
+}
+
+}  // namespace
+
+CheckedRequest check_request(const json& message) {
+  CheckedRequest checked;
+  if (!message.is_object()) {
+    checked.refusal = codes::kInvalid;
+    return checked;
+  }
+  if (auto rid = message.find("rid"); rid != message.end() && rid->is_string() && !rid->get_ref<const std::string&>().empty() &&
+                                      rid->get_ref<const std::string&>().size() <= kRidMax)
+    checked.rid = rid->get<std::string>();
+  auto op = message.find("op");
+  if (op == message.end() || !op->is_string() || op->get_ref<const std::string&>().size() > 64) {
+    checked.refusal = codes::kInvalid;
+    return checked;
+  }
+  checked.op = op->get<std::string>();
+  if (checked.rid.empty()) {
+    checked.refusal = codes::kInvalid;
+    return checked;
+  }
+  for (const auto& entry : catalogue()) {
+    if (entry.op != checked.op) continue;
+    if (!entry.rule)
+      checked.refusal = codes::kUnsupported;
+    else if (!entry.rule(message))
+      checked.refusal = codes::kInvalid;
+    return checked;
+  }
+  checked.refusal = codes::kInvalid;  // not an op of the protocol
+  return checked;
+}
+
+}  // namespace nookling::relay

@@ -1,0 +1,29 @@
+#pragma once
+// The request catalogue as the relay enforces it: every op's members, strictly, with their
+// limits. A request that passes here is well formed; whether it applies is the handler's call.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace nookling::relay {
+
+inline constexpr std::size_t kRidMax = 64;
+
+struct CheckedRequest {
+  std::string op;   // empty when the message has no usable op
+  std::string rid;  // empty when the message has no usable rid
+  // The refusal code, or nullopt when the request is well formed and offered here.
+  std::optional<std::string_view> refusal;
+};
+
+CheckedRequest check_request(const nlohmann::json& message);
+
+// Shared member rules, also used by the records' own checks.
+bool is_integer(const nlohmann::json& v);
+// A text whose UTF-16 length (after trimming when `trimmed`) lies within [min, max].
+bool is_text_within(const nlohmann::json& v, std::size_t min, std::size_t max, bool trimmed);
+bool has_only(const nlohmann::json& object, std::initializer_list<std::string_view> members);
+
+}  // namespace nookling::relay

@@ -1,0 +1,91 @@
+#include "relay/requests.h"
+
+#include <unordered_map>
+
+#include "relay/action_ops.h"
+#include "relay/error_codes.h"
+#include "relay/pairing.h"
+#include "relay/random_ids.h"
+#include "relay/relay_log.h"
+#include "relay/request_rules.h"
+#include "relay/status_ops.h"
+
+namespace nookling::relay {
+
+using nlohmann::json;
+
+namespace {
+
+using Handler = Answer (*)(Relay&, const std::string&, const json&);
+
+const std::unordered_map<std::string_view, Handler>& handlers() {
+  static const std::unordered_map<std::string_view, Handler> table = {
+      {"pair.create", pair_create},     {"pair.request", pair_request},   {"pair.confirm", pair_confirm},
+      {"pair.reject", pair_reject},     {"pair.cancel", pair_cancel},     {"pair.revoke", pair_revoke},
+      {"dnd.set", dnd_set},             {"receive.set", receive_set},     {"profile.set", profile_set},
+      {"profile.quick", profile_quick}, {"action.send", action_send},     {"action.ack", action_ack},
+      {"letter.delete", letter_delete},
+  };
+  return table;
+}
+
+// Depth of nesting outside strings, counted before the parser sees the text.
+bool nests_within(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool in_string = false, escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<json> parse_frame(std::string_view text) {
+  if (!nests_within(text, kMaxJsonDepth)) return std::nullopt;
+  json value = json::parse(text, nullptr, false);
+  if (value.is_discarded()) return std::nullopt;
+  return value;
+}
+
+json result_message(const std::string& rid, json answer) {
+  json message = answer.is_object() ? std::move(answer) : json::object();
+  message["type"] = "result";
+  message["rid"] = rid;
+  message["ok"] = true;
+  return message;
+}
+
+json refusal_message(const std::string& rid, std::string_view code, std::string_view op, std::string_view device) {
+  std::string trace = random_uuid();
+  log_line("refused op=" + std::string(op.substr(0, 64)) + " code=" + std::string(code) + " device=" +
+           std::string(device) + " trace=" + trace);
+  json message = {{"type", "result"}, {"ok", false}, {"error", code}, {"traceId", trace}};
+  if (!rid.empty()) message["rid"] = rid;
+  return message;
+}
+
+json handle_request(Relay& relay, const std::string& device, const json& message) {
+  CheckedRequest checked = check_request(message);
+  if (checked.refusal) return refusal_message(checked.rid, *checked.refusal, checked.op, device);
+  auto handler = handlers().find(checked.op);
+  if (handler == handlers().end()) return refusal_message(checked.rid, codes::kUnsupported, checked.op, device);
+  Answer answer = handler->second(relay, device, message);
+  if (!answer) return refusal_message(checked.rid, answer.error(), checked.op, device);
+  return result_message(checked.rid, std::move(answer).value());
+}
+
+}  // namespace nookling::relay

@@ -1,0 +1,109 @@
+#include "relay/server.h"
+
+#include <boost/asio/post.hpp>
+
+#include "relay/connection.h"
+#include "relay/presence.h"
+#include "relay/relay_log.h"
+
+namespace nookling::relay {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+namespace {
+constexpr auto kSweepInterval = std::chrono::seconds(1);
+constexpr auto kShutdownGrace = std::chrono::seconds(2);
+}  // namespace
+
+Expected<std::unique_ptr<Server>> Server::create(asio::io_context& io, ServerOptions options) {
+  if (options.data_dir.empty()) return fail("a data directory is required");
+  auto storage = Storage::open(options.data_dir);
+  if (!storage) return fail(storage.error());
+  std::unique_ptr<Server> server(new Server(io, std::move(options), std::move(storage).value()));
+
+  boost::system::error_code ec;
+  auto address = asio::ip::make_address(server->options_.address, ec);
+  if (ec) return fail("not an IP address: " + server->options_.address);
+  tcp::endpoint endpoint(address, server->options_.port);
+  auto& acceptor = server->acceptor_;
+  if (acceptor.open(endpoint.protocol(), ec); ec) return fail("cannot open a socket: " + ec.message());
+  acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+  if (acceptor.bind(endpoint, ec); ec)
+    return fail("cannot listen on " + server->options_.address + ":" + std::to_string(server->options_.port) + ": " +
+                ec.message());
+  if (acceptor.listen(asio::socket_base::max_listen_connections, ec); ec) return fail("cannot listen: " + ec.message());
+  server->port_ = acceptor.local_endpoint().port();
+  return server;
+}
+
+Server::Server(asio::io_context& io, ServerOptions options, std::unique_ptr<Storage> storage)
+    : io_(io),
+      options_(std::move(options)),
+      storage_(std::move(storage)),
+      relay_{*storage_, options_.clock, {}, {}},
+      acceptor_(io),
+      sweep_timer_(io) {}
+
+Server::~Server() = default;
+
+void Server::start() {
+  log_line("listening on ws://" + options_.address + ":" + std::to_string(port_) + "/ws");
+  accept();
+  schedule_sweep();
+}
+
+void Server::accept() {
+  acceptor_.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
+    if (stopping_ || !acceptor_.is_open()) return;
+    if (!ec) {
+      connections_.remove_if([](const std::weak_ptr<Connection>& c) { return c.expired(); });
+      if (connections_.size() >= options_.max_connections) {
+        log_line("refusing a connection: too many open");
+      } else {
+        auto connection = std::make_shared<Connection>(std::move(socket), relay_, options_);
+        connections_.push_back(connection);
+        connection->start();
+      }
+    }
+    accept();
+  });
+}
+
+void Server::schedule_sweep() {
+  sweep_timer_.expires_after(kSweepInterval);
+  sweep_timer_.async_wait([this](boost::system::error_code ec) {
+    if (ec || stopping_) return;
+    sweep(relay_);
+    schedule_sweep();
+  });
+}
+
+void Server::close_stragglers(std::chrono::steady_clock::time_point deadline) {
+  connections_.remove_if([](const std::weak_ptr<Connection>& c) { return c.expired(); });
+  if (connections_.empty()) return;
+  if (std::chrono::steady_clock::now() >= deadline) {
+    // Whoever has not said goodbye within the grace time is cut off.
+    for (auto& weak : connections_)
+      if (auto c = weak.lock()) c->abort();
+    return;
+  }
+  sweep_timer_.expires_after(std::chrono::milliseconds(20));
+  sweep_timer_.async_wait([this, deadline](boost::system::error_code) { close_stragglers(deadline); });
+}
+
+void Server::stop() {
+  asio::post(io_, [this] {
+    if (stopping_) return;
+    stopping_ = true;
+    log_line("stopping");
+    boost::system::error_code ignored;
+    acceptor_.close(ignored);
+    sweep_timer_.cancel();
+    for (auto& weak : connections_)
+      if (auto c = weak.lock()) c->shut_down();
+    close_stragglers(std::chrono::steady_clock::now() + kShutdownGrace);
+  });
+}
+
+}  // namespace nookling::relay

@@ -1,0 +1,62 @@
+#pragma once
+// The relay service: a websocket endpoint "/ws" on one address and port, one event-loop
+// thread for every connection and request, SQLite storage in a data directory.
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <list>
+#include <memory>
+#include <string>
+
+#include "relay/relay_core.h"
+#include "src/shell/expected.h"
+
+namespace nookling::relay {
+
+class Connection;
+
+struct ServerOptions {
+  std::string address = "127.0.0.1";
+  unsigned short port = 4318;  // 0 picks a free port
+  std::string data_dir;
+  double requests_per_second = 20;  // per connection; 0 lifts the limit
+  double request_burst = 60;
+  std::size_t max_frame = 256 * 1024;  // the largest letter with a drawing fits well within
+  std::size_t max_connections = 1024;
+  Clock clock = system_now;
+};
+
+class Server {
+ public:
+  static Expected<std::unique_ptr<Server>> create(boost::asio::io_context& io, ServerOptions options);
+  ~Server();
+
+  unsigned short port() const { return port_; }
+  // Accepting and the periodic sweep; call once, then run the io_context.
+  void start();
+  // Stops accepting and closes every connection; the io_context then runs out of work.
+  // Safe to call from any thread.
+  void stop();
+
+  Relay& relay() { return relay_; }
+  const ServerOptions& options() const { return options_; }
+
+ private:
+  Server(boost::asio::io_context& io, ServerOptions options, std::unique_ptr<Storage> storage);
+  void accept();
+  void schedule_sweep();
+  void close_stragglers(std::chrono::steady_clock::time_point deadline);
+
+  boost::asio::io_context& io_;
+  ServerOptions options_;
+  std::unique_ptr<Storage> storage_;
+  Relay relay_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+  boost::asio::steady_timer sweep_timer_;
+  std::list<std::weak_ptr<Connection>> connections_;
+  unsigned short port_ = 0;
+  bool stopping_ = false;
+};
+
+}  // namespace nookling::relay

@@ -1,0 +1,42 @@
+#pragma once
+// Who is connected right now: one live session per device, with its receiving switch.
+// All calls happen on the server's one event-loop thread.
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+namespace nookling::relay {
+
+// The sending end of one logged-in connection.
+class Outlet {
+ public:
+  virtual ~Outlet() = default;
+  virtual void deliver(std::string text) = 0;  // queue one text frame
+  virtual void dismiss() = 0;                  // another login of the same device took over
+};
+
+class SessionRegistry {
+ public:
+  // Makes `outlet` the device's session; returns the session it replaces, if any.
+  std::shared_ptr<Outlet> attach(const std::string& device, const std::shared_ptr<Outlet>& outlet, bool receive);
+  // Ends the device's session if `outlet` is still the current one; true when it was.
+  bool detach(const std::string& device, const Outlet* outlet);
+
+  bool online(const std::string& device) const;
+  bool receiving(const std::string& device) const;
+  void set_receiving(const std::string& device, bool receive);
+  // Sends one message to the device's session; false when it has none.
+  bool push(const std::string& device, const nlohmann::json& message) const;
+  std::size_t size() const { return sessions_.size(); }
+
+ private:
+  struct Session {
+    std::weak_ptr<Outlet> outlet;
+    bool receive = true;
+  };
+  std::unordered_map<std::string, Session> sessions_;
+};
+
+}  // namespace nookling::relay
