@@ -85,10 +85,12 @@ constexpr const char* kActionColumns = "id, pair, sender, recipient, letter, rec
 
 Expected<std::unique_ptr<Storage>> Storage::open(const std::string& data_dir) {
   std::error_code ec;
-  std::filesystem::create_directories(data_dir, ec);
+  bool created = std::filesystem::create_directories(data_dir, ec);
   if (ec) return fail("cannot create the data directory " + data_dir + ": " + ec.message());
-  std::filesystem::permissions(data_dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
-                               ec);
+  // A directory made here is the relay's own: nobody else needs to look inside.
+  if (created)
+    std::filesystem::permissions(data_dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
+                                 ec);
   auto db = Database::open((std::filesystem::path(data_dir) / "relay.sqlite3").string());
   if (!db) return fail(db.error());
   std::unique_ptr<Storage> storage(new Storage(std::move(db).value()));

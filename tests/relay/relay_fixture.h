@@ -6,10 +6,10 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <thread>
 
+#include "relay/client/memory_credential_store.h"
 #include "relay/client/relay_client.h"
 #include "relay/provisioning.h"
 #include "relay/relay_log.h"
@@ -17,27 +17,7 @@
 
 namespace nookling::relay::testing {
 
-class MemoryStore : public access::CredentialStore {
- public:
-  Expected<std::optional<std::string>> read(const access::CredentialEntry& entry) override {
-    if (broken) return fail("store unavailable");
-    auto it = secrets.find(entry.target());
-    if (it == secrets.end()) return std::optional<std::string>();
-    return std::optional<std::string>(it->second);
-  }
-  Status write(const access::CredentialEntry& entry, std::string_view secret) override {
-    if (broken || refuse_writes) return fail("store unavailable");
-    secrets[entry.target()] = std::string(secret);
-    return {};
-  }
-  Status remove(const access::CredentialEntry& entry) override {
-    secrets.erase(entry.target());
-    return {};
-  }
-  std::map<std::string, std::string> secrets;
-  bool broken = false;
-  bool refuse_writes = false;
-};
+using MemoryStore = MemoryCredentialStore;
 
 inline std::string make_temp_dir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "nookling-relay-XXXXXX").string();

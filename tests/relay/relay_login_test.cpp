@@ -47,6 +47,15 @@ struct BadLogin {
   friend void PrintTo(const BadLogin& c, std::ostream* os) { *os << c.name; }
 };
 
+// A good login message with one member changed.
+std::function<json(const Device&, const std::string&)> altered(const char* member, json value) {
+  return [member, value](const Device& d, const std::string& n) {
+    auto m = auth_message(d.credential, n);
+    m[member] = value;
+    return m;
+  };
+}
+
 class LoginRefusal : public testing::RelayServerFixture, public ::testing::WithParamInterface<BadLogin> {};
 
 TEST_P(LoginRefusal, IsAnsweredWithACodeAndATraceAndTheConnectionEnds) {
@@ -86,32 +95,16 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "UNAUTHORIZED"},
         BadLogin{"no_token",
-                 [](const Device& d, const std::string& n) {
-                   auto m = auth_message(d.credential, n);
-                   m["token"] = nullptr;
-                   return m;
-                 },
+                 altered("token", nullptr),
                  "UNAUTHORIZED"},
         BadLogin{"signature_not_hex",
-                 [](const Device& d, const std::string& n) {
-                   auto m = auth_message(d.credential, n);
-                   m["signature"] = std::string(128, 'z');
-                   return m;
-                 },
+                 altered("signature", std::string(128, 'z')),
                  "PROOF_INVALID"},
         BadLogin{"older_protocol",
-                 [](const Device& d, const std::string& n) {
-                   auto m = auth_message(d.credential, n);
-                   m["protocol"] = 6;
-                   return m;
-                 },
+                 altered("protocol", 6),
                  "UPDATE_REQUIRED"},
         BadLogin{"extra_member",
-                 [](const Device& d, const std::string& n) {
-                   auto m = auth_message(d.credential, n);
-                   m["admin"] = true;
-                   return m;
-                 },
+                 altered("admin", true),
                  "INVALID"},
         BadLogin{"request_before_login",
                  [](const Device&, const std::string&) { return json{{"op", "pair.create"}, {"rid", "r1"}}; },

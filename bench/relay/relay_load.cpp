@@ -1,0 +1,186 @@
+// relay_load: starts a relay on a free loopback port with a throw-away data directory, pairs
+// N couples of clients through the protocol, lets one side of each couple send instant
+// actions as fast as the service answers, and prints the throughput and the latency from
+// sending to the partner's `action.received`.
+//
+//   relay_load [--pairs 8] [--actions 200]   (at most 64 pairs, 5,000 actions each, 60 s)
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "relay/client/memory_credential_store.h"
+#include "relay/client/relay_client.h"
+#include "relay/provisioning.h"
+#include "relay/random_ids.h"
+#include "relay/relay_log.h"
+#include "relay/server.h"
+
+namespace {
+
+using namespace nookling::relay;
+using nlohmann::json;
+using Steady = std::chrono::steady_clock;
+
+constexpr int kMaxPairs = 64;
+constexpr int kMaxActions = 5000;
+constexpr auto kTimeLimit = std::chrono::seconds(60);
+
+std::int64_t micros(Steady::time_point t) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+}
+
+struct Couple {
+  std::unique_ptr<RelayClient> sender, receiver;
+  std::vector<std::string> ids;
+  std::unordered_map<std::string, std::size_t> index;
+  std::vector<std::atomic<std::int64_t>> sent_at, received_at;
+  explicit Couple(int actions) : sent_at(actions), received_at(actions) {}
+};
+
+int fail_with(const std::string& what) {
+  std::fprintf(stderr, "relay_load: %s\n", what.c_str());
+  return 1;
+}
+
+bool ok(const nookling::Expected<json>& answer) { return answer && answer.value().value("ok", false); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int pairs = 8, actions = 200;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string flag = argv[i];
+    if (flag == "--pairs") pairs = std::atoi(argv[i + 1]);
+    else if (flag == "--actions") actions = std::atoi(argv[i + 1]);
+  }
+  pairs = std::clamp(pairs, 1, kMaxPairs);
+  actions = std::clamp(actions, 1, kMaxActions);
+  set_log_quiet(true);
+
+  std::string pattern = (std::filesystem::temp_directory_path() / "nookling-relay-load-XXXXXX").string();
+  std::string dir = mkdtemp(pattern.data());
+  boost::asio::io_context io(1);
+  ServerOptions options;
+  options.port = 0;
+  options.data_dir = dir;
+  options.requests_per_second = 0;  // the benchmark measures the service, not its brakes
+  auto server = Server::create(io, options);
+  if (!server) return fail_with(server.error());
+  server.value()->start();
+  std::thread loop([&] { io.run(); });
+  unsigned short port = server.value()->port();
+
+  int status = 0;
+  {
+    auto storage = Storage::open(dir);
+    MemoryCredentialStore store;
+    std::vector<std::unique_ptr<Couple>> couples;
+    auto connect = [&](const std::string& name) -> std::unique_ptr<RelayClient> {
+      nookling::access::CredentialEntry entry{"com.nookling." + name + ".load", "device"};
+      if (!storage || !provision_device(*storage.value(), store, entry, {name, false})) return nullptr;
+      auto credential = read_device_record(store.secrets.at(entry.target()));
+      auto client = RelayClient::connect("127.0.0.1", port);
+      if (!credential || !client || !ok(client.value()->login(credential.value()))) return nullptr;
+      return std::move(client).value();
+    };
+
+    for (int p = 0; p < pairs && status == 0; ++p) {
+      auto couple = std::make_unique<Couple>(actions);
+      couple->sender = connect("a" + std::to_string(p));
+      couple->receiver = connect("b" + std::to_string(p));
+      if (!couple->sender || !couple->receiver) {
+        status = fail_with("cannot provision and log in the clients");
+        break;
+      }
+      // Pair them through the protocol.
+      auto& owner = *couple->sender;
+      auto& asker = *couple->receiver;
+      json code;
+      if (!ok(owner.request({{"op", "pair.create"}}))) status = fail_with("pair.create failed");
+      while (status == 0 && !code.contains("code")) {
+        auto next = owner.expect("pair.code");
+        if (!next) status = fail_with("no pairing code");
+        else code = next.value();
+      }
+      if (status == 0 && !ok(asker.request({{"op", "pair.request"}, {"code", code["code"]}})))
+        status = fail_with("pair.request failed");
+      json pending;
+      while (status == 0 && !pending.contains("request")) {
+        auto next = owner.expect("pair.pending");
+        if (!next) status = fail_with("no pairing request");
+        else pending = next.value();
+      }
+      if (status == 0 && !ok(owner.request({{"op", "pair.confirm"}, {"requestId", pending["request"]["id"]}})))
+        status = fail_with("pair.confirm failed");
+      for (int a = 0; a < actions; ++a) {
+        couple->ids.push_back(random_uuid());
+        couple->index[couple->ids.back()] = static_cast<std::size_t>(a);
+      }
+      owner.set_aside().clear();
+      asker.set_aside().clear();
+      couples.push_back(std::move(couple));
+    }
+
+    if (status == 0) {
+      auto deadline = Steady::now() + kTimeLimit;
+      std::atomic<int> refused{0};
+      auto started = Steady::now();
+      std::vector<std::thread> threads;
+      for (auto& c : couples) {
+        Couple* couple = c.get();
+        threads.emplace_back([couple, deadline, &refused] {
+          for (std::size_t i = 0; i < couple->ids.size() && Steady::now() < deadline; ++i) {
+            couple->sent_at[i] = micros(Steady::now());
+            auto answer = couple->sender->request({{"op", "action.send"}, {"id", couple->ids[i]}, {"kind", "pat"}});
+            if (!ok(answer) && refused++ == 0)
+              std::fprintf(stderr, "relay_load: first refusal: %s\n",
+                           answer ? answer.value().dump().c_str() : answer.error().c_str());
+            couple->sender->set_aside().clear();
+          }
+        });
+        threads.emplace_back([couple, deadline] {
+          std::size_t got = 0;
+          while (got < couple->ids.size() && Steady::now() < deadline) {
+            auto message = couple->receiver->expect("action.received");
+            if (!message) break;
+            auto it = couple->index.find(message.value()["action"].value("id", ""));
+            if (it == couple->index.end()) continue;
+            couple->received_at[it->second] = micros(Steady::now());
+            ++got;
+            couple->receiver->set_aside().clear();
+          }
+        });
+      }
+      for (auto& t : threads) t.join();
+      double seconds = std::chrono::duration<double>(Steady::now() - started).count();
+
+      std::vector<double> latencies;
+      for (auto& c : couples)
+        for (int i = 0; i < actions; ++i)
+          if (c->received_at[i] && c->sent_at[i]) latencies.push_back((c->received_at[i] - c->sent_at[i]) / 1000.0);
+      std::sort(latencies.begin(), latencies.end());
+      auto percentile = [&](double q) {
+        return latencies.empty() ? 0.0 : latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(q * latencies.size()))];
+      };
+      std::printf("relay load: %d paired clients (%d senders), %d actions each, loopback\n", pairs * 2, pairs, actions);
+      std::printf("  delivered   %zu of %d (%d refused)\n", latencies.size(), pairs * actions, refused.load());
+      std::printf("  elapsed     %.3f s\n", seconds);
+      std::printf("  throughput  %.0f actions/s\n", latencies.size() / seconds);
+      std::printf("  latency     p50 %.3f ms   p99 %.3f ms   max %.3f ms  (send to partner's action.received)\n",
+                  percentile(0.50), percentile(0.99), latencies.empty() ? 0.0 : latencies.back());
+      if (latencies.size() != static_cast<std::size_t>(pairs * actions)) status = 1;
+    }
+    couples.clear();
+  }
+  server.value()->stop();
+  loop.join();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  return status;
+}
