@@ -50,7 +50,10 @@ Answer action_send(Relay& relay, const std::string& device, const json& request)
     if (!available(relay, link->peer)) return refuse(codes::kUnavailable);
     row.phase = "accepted";
   } else {
-    if (relay.storage.letter_count_for(link->peer, now) >= relay.limits.mailbox_max) return refuse(codes::kCapacity);
+    auto size = static_cast<std::int64_t>(row.record.dump().size());
+    if (relay.storage.letter_count_for(link->peer, now) >= relay.limits.mailbox_max ||
+        relay.storage.letter_bytes_for(link->peer, now) + size > relay.limits.mailbox_bytes)
+      return refuse(codes::kCapacity);
     row.phase = "stored";
   }
   if (auto status = relay.storage.add_action(row); !status) return storage_failure(status);

@@ -25,6 +25,7 @@ struct ServerOptions {
   std::size_t max_frame = 256 * 1024;  // the largest letter with a drawing fits well within
   std::size_t max_connections = 1024;
   Clock clock = system_now;
+  RelayLimits limits;
 };
 
 class Server {

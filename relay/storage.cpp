@@ -309,6 +309,13 @@ std::int64_t Storage::letter_count_for(const std::string& recipient, std::int64_
   return s.step() ? s.integer(0) : 0;
 }
 
+std::int64_t Storage::letter_bytes_for(const std::string& recipient, std::int64_t now) {
+  auto s = db_.prepare(
+      "SELECT COALESCE(SUM(LENGTH(CAST(record AS BLOB))), 0) FROM actions WHERE recipient = ? AND letter = 1 AND expires > ?");
+  s.bind(1, recipient).bind(2, now);
+  return s.step() ? s.integer(0) : 0;
+}
+
 Status Storage::delete_action(const std::string& id) {
   auto s = db_.prepare("DELETE FROM actions WHERE id = ?");
   s.bind(1, id);

@@ -94,6 +94,7 @@ class Storage {
   Status mark_replied(const std::string& id, const std::string& pair, const std::string& recipient);
   std::vector<ActionRow> letters_for(const std::string& recipient, const std::string& pair, std::int64_t now);
   std::int64_t letter_count_for(const std::string& recipient, std::int64_t now);
+  std::int64_t letter_bytes_for(const std::string& recipient, std::int64_t now);
   Status delete_action(const std::string& id);
   Status delete_expired_actions(std::int64_t now);
 

@@ -196,8 +196,8 @@ bool RelayClient::closed_by_server() {
   while (true) {
     beast::flat_buffer buffer;
     beast::error_code ec = read_frame(buffer);
-    if (ec) return ec == beast::websocket::error::closed || ec == boost::asio::error::eof ||
-                    ec == boost::asio::error::connection_reset;
+    // Any end but our own time limit means the server closed or dropped the connection.
+    if (ec) return ec != boost::asio::error::timed_out;
   }
 }
 

@@ -160,5 +160,31 @@ TEST_F(Actions, DissolvingThePairDropsItsLettersAndActionsNeedAPair) {
   EXPECT_EQ(back->expect("letters.sync").value()["actions"], json::array());
 }
 
+class SmallMailbox : public Actions {
+ protected:
+  void SetUp() override {
+    limits_.mailbox_max = 3;
+    limits_.mailbox_bytes = 600;  // room for three short notes
+    Actions::SetUp();
+  }
+};
+
+TEST_F(SmallMailbox, AFullMailboxRefusesFurtherLettersButNotInstantActions) {
+  partner_.reset();
+  state_where(*sender_, [](const json& s) { return s["peerOnline"] == false; });
+  // By count: three short notes fill it.
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(send_action(*sender_, random_uuid(), "note", {{"text", "hi"}})["phase"], "stored");
+  EXPECT_EQ(send_action(*sender_, random_uuid(), "note", {{"text", "hi"}})["error"], "CAPACITY");
+  auto back = log_in(b_);
+  auto sync = back->expect("letters.sync").value();
+  ASSERT_EQ(sync["actions"].size(), 3u);
+  // Deleting one makes room again, but not for a letter larger than what is left in bytes.
+  ASSERT_EQ(outcome(back->request({{"op", "letter.delete"}, {"id", sync["actions"][0]["id"]}})), "ok");
+  EXPECT_EQ(send_action(*sender_, random_uuid(), "note", {{"text", std::string(480, 'x')}})["error"], "CAPACITY");
+  EXPECT_EQ(send_action(*sender_, random_uuid(), "note", {{"text", "hi"}})["phase"], "stored");
+  EXPECT_EQ(send_action(*sender_, random_uuid(), "pat")["phase"], "accepted");
+}
+
 }  // namespace
 }  // namespace nookling::relay

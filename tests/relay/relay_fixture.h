@@ -41,6 +41,7 @@ class RelayServerFixture : public ::testing::Test {
     options.request_burst = rate_ * 2;
     options.max_frame = 256 * 1024;
     options.clock = [this] { return system_now() + clock_shift_.load(); };
+    options.limits = limits_;
     auto server = Server::create(io_, options);
     ASSERT_TRUE(server) << server.error();
     server_ = std::move(server).value();
@@ -140,6 +141,7 @@ class RelayServerFixture : public ::testing::Test {
   void shift_clock(std::int64_t ms) { clock_shift_ += ms; }
 
   double rate_ = 0;  // unlimited unless a test says otherwise
+  RelayLimits limits_;
   std::string data_dir_;
   boost::asio::io_context io_;
   std::unique_ptr<Server> server_;
