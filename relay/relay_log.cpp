@@ -21,7 +21,11 @@ void log_line(std::string_view text) {
   gmtime_r(&seconds, &utc);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  std::string line = std::string(stamp) + " " + std::string(text) + "\n";
+  std::string line = std::string(stamp) + " ";
+  // Parts of a line can come from clients (an unknown op): no control characters, so one
+  // event stays one line.
+  for (char c : text) line.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c);
+  line.push_back('\n');
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 

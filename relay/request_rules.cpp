@@ -103,6 +103,23 @@ bool action_ack_rule(const json& m) {
   return phase.is_string() && (phase == "received" || phase == "shown");
 }
 
+constexpr std::array<std::string_view, 5> kTelemetryEvents{"app.open", "panel.open", "tab.note", "tab.drawing",
+                                                           "client.error"};
+constexpr std::array<std::string_view, 4> kTelemetryCodes{"NONE", "CLIENT_ERROR", "UNHANDLED_REJECTION",
+                                                          "TRANSPORT_ERROR"};
+constexpr std::array<std::string_view, 6> kReportCategories{"connection", "message", "garden",
+                                                            "game",       "display", "other"};
+
+bool telemetry_record_rule(const json& m) {
+  return has_only(m, {"op", "rid", "id", "event", "code"}) && is_uuid_member(m, "id") && m.contains("event") &&
+         is_word(m["event"], kTelemetryEvents) && m.contains("code") && is_word(m["code"], kTelemetryCodes);
+}
+
+bool diagnostic_report_rule(const json& m) {
+  return has_only(m, {"op", "rid", "category", "traceId"}) && m.contains("category") &&
+         is_word(m["category"], kReportCategories) && (!m.contains("traceId") || is_uuid_member(m, "traceId"));
+}
+
 Rule no_members() {
   return [](const json& m) { return has_only(m, {"op", "rid"}); };
 }
@@ -148,8 +165,11 @@ const std::vector<CatalogueEntry>& catalogue() {
       {"game.respond", {}}, {"game.cancel", {}}, {"game.answer", {}}, {"garden.create", {}},
       {"garden.respond", {}}, {"garden.cancel", {}}, {"garden.water", {}}, {"garden.gift", {}},
       {"place.set", {}}, {"place.refresh", {}}, {"day.add", {}}, {"day.accept", {}},
-      {"day.remove", {}}, {"telemetry.record", {}}, {"telemetry.preference", {}},
-      {"diagnostic.report", {}},
+      {"day.remove", {}},
+      // Diagnostics and usage statistics
+      {"telemetry.record", telemetry_record_rule},
+      {"telemetry.preference", one_bool("enabled")},
+      {"diagnostic.report", diagnostic_report_rule},
   };
   return entries;
 }

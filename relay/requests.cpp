@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "relay/action_ops.h"
+#include "relay/diagnostic_ops.h"
 #include "relay/error_codes.h"
 #include "relay/pairing.h"
 #include "relay/random_ids.h"
@@ -24,7 +25,8 @@ const std::unordered_map<std::string_view, Handler>& handlers() {
       {"pair.reject", pair_reject},     {"pair.cancel", pair_cancel},     {"pair.revoke", pair_revoke},
       {"dnd.set", dnd_set},             {"receive.set", receive_set},     {"profile.set", profile_set},
       {"profile.quick", profile_quick}, {"action.send", action_send},     {"action.ack", action_ack},
-      {"letter.delete", letter_delete},
+      {"letter.delete", letter_delete},   {"telemetry.record", telemetry_record},
+      {"telemetry.preference", telemetry_preference}, {"diagnostic.report", diagnostic_report},
   };
   return table;
 }

@@ -22,7 +22,8 @@ CREATE TABLE IF NOT EXISTS devices (
   created INTEGER NOT NULL,
   dnd INTEGER NOT NULL DEFAULT 0,
   profile TEXT,
-  profile_expires INTEGER NOT NULL DEFAULT 0
+  profile_expires INTEGER NOT NULL DEFAULT 0,
+  telemetry INTEGER NOT NULL DEFAULT 0
 );
 CREATE TABLE IF NOT EXISTS pair_members (
   device TEXT PRIMARY KEY REFERENCES devices(id),
@@ -41,6 +42,13 @@ CREATE TABLE IF NOT EXISTS pair_requests (
   requester TEXT NOT NULL UNIQUE REFERENCES devices(id),
   phrase TEXT NOT NULL,
   expires INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS problem_reports (
+  ticket TEXT PRIMARY KEY,
+  device TEXT NOT NULL,
+  category TEXT NOT NULL,
+  trace TEXT,
+  at INTEGER NOT NULL
 );
 CREATE TABLE IF NOT EXISTS actions (
   id TEXT PRIMARY KEY,
@@ -148,6 +156,25 @@ Status Storage::set_dnd(const std::string& id, bool dnd) {
 Status Storage::set_profile(const std::string& id, const json& profile) {
   auto s = db_.prepare("UPDATE devices SET profile = ?, profile_expires = ? WHERE id = ?");
   s.bind(1, profile.dump()).bind(2, profile.value("expires", std::int64_t{0})).bind(3, id);
+  return s.run();
+}
+
+Status Storage::set_telemetry(const std::string& id, bool enabled) {
+  auto s = db_.prepare("UPDATE devices SET telemetry = ? WHERE id = ?");
+  s.bind(1, enabled ? 1 : 0).bind(2, id);
+  return s.run();
+}
+
+bool Storage::telemetry_enabled(const std::string& id) {
+  auto s = db_.prepare("SELECT telemetry FROM devices WHERE id = ?");
+  s.bind(1, id);
+  return s.step() && s.integer(0) != 0;
+}
+
+Status Storage::add_report(const std::string& ticket, const std::string& device, const std::string& category,
+                           const std::string& trace, std::int64_t at) {
+  auto s = db_.prepare("INSERT INTO problem_reports(ticket, device, category, trace, at) VALUES(?,?,?,?,?)");
+  s.bind(1, ticket).bind(2, device).bind(3, category).bind(4, trace).bind(5, at);
   return s.run();
 }
 

@@ -65,6 +65,13 @@ class Storage {
   Status set_profile(const std::string& id, const nlohmann::json& profile);
   // Devices whose shared mood and activity lapsed at or before `now` and are not yet reset.
   std::vector<std::string> lapsed_profiles(std::int64_t now);
+  // Usage statistics are off until the person turns them on.
+  Status set_telemetry(const std::string& id, bool enabled);
+  bool telemetry_enabled(const std::string& id);
+
+  // Problem reports: the ticket the user passes on, with what the operator needs to find it.
+  Status add_report(const std::string& ticket, const std::string& device, const std::string& category,
+                    const std::string& trace, std::int64_t at);
 
   // Pairings: a device belongs to at most one.
   std::optional<PairLink> pair_of(const std::string& device);

@@ -40,6 +40,7 @@ TEST_F(Refusals, MalformedRequestsAreRefusedWithTheirRid) {
       {{{"op", "no.such.op"}}, "INVALID"},
       {{{"op", "chat.send"}, {"id", id}, {"text", "hello"}}, "UNSUPPORTED"},
       {{{"op", "game.create"}}, "UNSUPPORTED"},
+      {{{"op", "diagnostic.report"}, {"category", "other"}, {"traceId", "not-a-uuid"}}, "INVALID"},
       {{{"op", 7}}, "INVALID"},
   };
   for (const auto& [request, code] : cases) {
