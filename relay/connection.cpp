@@ -78,10 +78,16 @@ void Connection::on_read(beast::error_code ec) {
   std::string text = beast::buffers_to_string(buffer_.data());
   buffer_.consume(buffer_.size());
   if (!closing_) {
-    if (!ws_.got_text())
-      deliver(refusal_message(device_.empty() ? "auth" : "", codes::kInvalid, "binary", device_).dump());
-    else
-      on_frame(text);
+    // Whatever goes wrong with one frame stays with that frame: the server carries on.
+    try {
+      if (!ws_.got_text())
+        deliver(refusal_message(device_.empty() ? "auth" : "", codes::kInvalid, "binary", device_).dump());
+      else
+        on_frame(text);
+    } catch (const std::exception& e) {
+      log_line(std::string("failure while handling a frame: ") + e.what());
+      deliver(refusal_message("", codes::kCapacity, "", device_).dump());
+    }
   }
   read();
 }

@@ -74,7 +74,11 @@ void Server::schedule_sweep() {
   sweep_timer_.expires_after(kSweepInterval);
   sweep_timer_.async_wait([this](boost::system::error_code ec) {
     if (ec || stopping_) return;
-    sweep(relay_);
+    try {
+      sweep(relay_);
+    } catch (const std::exception& e) {
+      log_line(std::string("failure while sweeping: ") + e.what());
+    }
     schedule_sweep();
   });
 }
