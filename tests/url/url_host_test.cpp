@@ -121,6 +121,9 @@ TEST(UrlHost, DomainsAreMappedToLowerCaseAscii) {
       {"ex%41mple.com", "example.com"},
       {"a\xC2\xAD" "b.com", "ab.com"},      // soft hyphen is dropped
       {"a_b$c.com", "a_b$c.com"},
+      {"ü$.de", "xn--$-dha.de"},              // URLs allow ASCII symbols beside Unicode
+      {"-a.münchen.de", "-a.xn--mnchen-3ya.de"},  // hyphen rules touch only Unicode labels
+      {"ü.example.com.", "xn--tda.example.com."},
   };
   for (const auto& c : cases) {
     const auto host = parse_host(c.input, false);
@@ -146,6 +149,9 @@ TEST(UrlHost, RefusesDomainsThatCannotBeHosts) {
       "%FF.com",            // not UTF-8 once decoded
       "a|b",
       "a^b",
+      "ü<.de",              // allowed by IDNA mapping, but no host code point
+      "ü%.de",
+      "-ü.com",             // libidn2 keeps the hyphen rules for Unicode labels
   };
   for (std::string_view input : cases) {
     const auto host = parse_host(input, false);

@@ -96,7 +96,7 @@ class Parser {
  private:
   using Failure = std::optional<Error>;
 
-  bool special() const { return is_special_scheme(url_.scheme); }
+  bool special() const { return special_; }
   std::string_view remaining() const {
     const auto next = static_cast<std::size_t>(pointer_ + 1);
     return next < input_.size() ? std::string_view(input_).substr(next) : std::string_view();
@@ -143,6 +143,7 @@ class Parser {
     if (c != ':') return Error{"missing scheme"};
     url_.scheme = std::move(buffer_);
     buffer_.clear();
+    special_ = is_special_scheme(url_.scheme);
     if (url_.scheme == "file") {
       state_ = State::file;
     } else if (special()) {
@@ -407,6 +408,7 @@ class Parser {
   bool at_sign_seen_ = false;
   bool inside_brackets_ = false;
   bool password_token_seen_ = false;
+  bool special_ = false;  // the scheme is one of the special ones, known once it is read
   std::vector<std::string> segments_;
   Url url_;
 };
