@@ -1,5 +1,6 @@
 // Runs every text of the corpus through our URL parser (the url_parts program) and through
-// Node's built-in URL, and fails when they read any text differently.
+// Node's built-in URL, and fails when they read any text differently, or when one of our
+// serialised URLs does not read back as itself.
 // Usage: node compare_with_node.mjs PATH/TO/url_parts PATH/TO/url_corpus.json
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
@@ -62,11 +63,13 @@ inputs.forEach((input, i) => {
   const theirs = nodeSees(input);
   const keys = new Set([...Object.keys(mine), ...Object.keys(theirs)]);
   const differing = [...keys].filter((key) => mine[key] !== theirs[key]);
+  if (ours[i].valid && !ours[i].reads_back) differing.push('reads_back');
   if (differing.length > 0) {
     mismatches += 1;
     console.error(`MISMATCH ${JSON.stringify(input)}`);
     for (const key of differing) {
-      console.error(`  ${key}: ours ${JSON.stringify(mine[key])}, node ${JSON.stringify(theirs[key])}`);
+      if (key === 'reads_back') console.error(`  our href ${JSON.stringify(mine.href)} does not read back as itself`);
+      else console.error(`  ${key}: ours ${JSON.stringify(mine[key])}, node ${JSON.stringify(theirs[key])}`);
     }
     if (ours[i].error) console.error(`  our error: ${ours[i].error}`);
   }

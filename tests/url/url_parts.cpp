@@ -35,6 +35,9 @@ int main(int argc, char** argv) {
       out["query"] = optional(u.query);
       out["fragment"] = optional(u.fragment);
       out["href"] = u.href;
+      // A serialised URL must read back as itself, or a stored address could change on reload.
+      const auto again = nookling::url::parse_url(u.href);
+      out["reads_back"] = again.ok() && again.value().href == u.href;
     } else {
       out["error"] = parsed.error();
     }

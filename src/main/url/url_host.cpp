@@ -116,11 +116,12 @@ Expected<std::string> label_to_ascii(std::string_view label) {
   std::string lowered(label);
   std::transform(lowered.begin(), lowered.end(), lowered.begin(), ascii_lower);
   if (is_ascii(lowered) && !is_punycode_label(lowered)) return lowered;
-  // No IDN2_USE_STD3_ASCII_RULES (with it libidn2 silently drops "<", "/" and the like) and no
-  // A-label round trip, which refuses ASCII symbols beside Unicode: URLs allow such code points
-  // here and domain_to_ascii refuses the ones that cannot stand in a host afterwards.
+  // No IDN2_USE_STD3_ASCII_RULES: with it libidn2 silently drops "<", "/" and the like.
+  // The A-label round trip stays on: it refuses ASCII symbols beside Unicode ("ü$"), which URLs
+  // would allow, but libidn2 could not read back the punycode it would make of them, and an
+  // address we normalise must be accepted again when it is read back.
   char* mapped = nullptr;
-  const int rc = idn2_to_ascii_8z(lowered.c_str(), &mapped, IDN2_NONTRANSITIONAL | IDN2_NO_ALABEL_ROUNDTRIP);
+  const int rc = idn2_to_ascii_8z(lowered.c_str(), &mapped, IDN2_NONTRANSITIONAL);
   const std::unique_ptr<char, decltype(&std::free)> owned(mapped, &std::free);
   if (rc != IDN2_OK || mapped == nullptr) {
     return fail(std::string("invalid international domain name: ") + idn2_strerror(rc));

@@ -256,10 +256,10 @@ class Parser {
     return std::nullopt;
   }
 
-  Failure file(int c) {
-    url_.host = "";
+  // "file:" then "/" or "\\" twice leads to the host; anything else starts the path.
+  Failure slash_or_path(int c, State on_slash) {
     if (c == '/' || c == '\\') {
-      state_ = State::file_slash;
+      state_ = on_slash;
     } else {
       state_ = State::path;
       --pointer_;
@@ -267,15 +267,12 @@ class Parser {
     return std::nullopt;
   }
 
-  Failure file_slash(int c) {
-    if (c == '/' || c == '\\') {
-      state_ = State::file_host;
-    } else {
-      state_ = State::path;
-      --pointer_;
-    }
-    return std::nullopt;
+  Failure file(int c) {
+    url_.host = "";
+    return slash_or_path(c, State::file_slash);
   }
+
+  Failure file_slash(int c) { return slash_or_path(c, State::file_host); }
 
   Failure file_host(int c) {
     if (c != kEof && c != '/' && c != '\\' && c != '?' && c != '#') {
@@ -297,17 +294,26 @@ class Parser {
     return std::nullopt;
   }
 
+  // "?" opens the query and "#" the fragment, each present (and empty so far) from then on.
+  bool open_query_or_fragment(int c) {
+    if (c == '?') {
+      url_.query = "";
+      state_ = State::query;
+      return true;
+    }
+    if (c == '#') {
+      url_.fragment = "";
+      state_ = State::fragment;
+      return true;
+    }
+    return false;
+  }
+
   Failure path_start(int c) {
     if (special()) {
       state_ = State::path;
       if (c != '/' && c != '\\') --pointer_;
-    } else if (c == '?') {
-      url_.query = "";
-      state_ = State::query;
-    } else if (c == '#') {
-      url_.fragment = "";
-      state_ = State::fragment;
-    } else if (c != kEof) {
+    } else if (!open_query_or_fragment(c) && c != kEof) {
       state_ = State::path;
       if (c != '/') --pointer_;
     }
@@ -335,24 +341,12 @@ class Parser {
       segments_.push_back(std::move(buffer_));
     }
     buffer_.clear();
-    if (c == '?') {
-      url_.query = "";
-      state_ = State::query;
-    } else if (c == '#') {
-      url_.fragment = "";
-      state_ = State::fragment;
-    }
+    open_query_or_fragment(c);
     return std::nullopt;
   }
 
   Failure opaque_path(int c) {
-    if (c == '?') {
-      url_.query = "";
-      state_ = State::query;
-    } else if (c == '#') {
-      url_.fragment = "";
-      state_ = State::fragment;
-    } else if (c != kEof) {
+    if (!open_query_or_fragment(c) && c != kEof) {
       percent_encode_byte(static_cast<unsigned char>(c), EncodeSet::c0_control, url_.path);
     }
     return std::nullopt;
@@ -362,10 +356,7 @@ class Parser {
     if (c == '#' || c == kEof) {
       *url_.query += percent_encode(buffer_, special() ? EncodeSet::special_query : EncodeSet::query);
       buffer_.clear();
-      if (c == '#') {
-        url_.fragment = "";
-        state_ = State::fragment;
-      }
+      open_query_or_fragment(c);
     } else {
       buffer_.push_back(static_cast<char>(c));
     }
