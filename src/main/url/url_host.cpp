@@ -7,21 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "src/main/url/ascii_chars.h"
 #include "src/main/url/percent_encoding.h"
 #include "src/main/url/utf8_text.h"
 
 namespace nookling::url {
 namespace {
-
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_hex_digit(char c) {
-  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-int hex_digit_value(char c) {
-  if (is_ascii_digit(c)) return c - '0';
-  return (c | 0x20) - 'a' + 10;
-}
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 bool is_forbidden_host_code_point(char c) {
   switch (c) {
@@ -86,7 +77,7 @@ bool ends_in_a_number(std::string_view domain) {
     parts.pop_back();
   }
   const std::string_view last = parts.back();
-  if (!last.empty() && std::all_of(last.begin(), last.end(), is_ascii_digit)) return true;
+  if (!last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return is_ascii_digit(c); })) return true;
   return parse_ipv4_number(last).has_value();
 }
 
@@ -114,7 +105,7 @@ std::string unify_label_separators(std::string_view domain) {
 // are already punycode go through libidn2, which maps and checks them.
 Expected<std::string> label_to_ascii(std::string_view label) {
   std::string lowered(label);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(), ascii_lower);
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](char c) { return ascii_lower(c); });
   if (is_ascii(lowered) && !is_punycode_label(lowered)) return lowered;
   // No IDN2_USE_STD3_ASCII_RULES: with it libidn2 silently drops "<", "/" and the like.
   // The A-label round trip stays on: it refuses ASCII symbols beside Unicode ("ü$"), which URLs

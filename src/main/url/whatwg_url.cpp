@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "src/main/url/ascii_chars.h"
 #include "src/main/url/percent_encoding.h"
 #include "src/main/url/url_host.h"
 #include "src/main/url/utf8_text.h"
@@ -20,11 +21,6 @@ struct SpecialScheme {
 constexpr std::array<SpecialScheme, 6> kSpecialSchemes{{
     {"ftp", 21}, {"file", std::nullopt}, {"http", 80}, {"https", 443}, {"ws", 80}, {"wss", 443},
 }};
-
-bool is_ascii_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_ascii_alphanumeric(int c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
-char ascii_lower(int c) { return static_cast<char>((c >= 'A' && c <= 'Z') ? c + 32 : c); }
 
 bool iequals(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
