@@ -34,9 +34,16 @@ function literals<const T extends readonly [number, ...number[]]>(values: T) {
   return z.union(values.map((v) => z.literal(v)) as unknown as [z.ZodLiteral<T[number]>, z.ZodLiteral<T[number]>]);
 }
 
+// Text limits count UTF-16 code units. zod's own string length checks count code points, so
+// they are not used for texts here.
+function units(min: number, max: number, trim = true) {
+  const text = trim ? z.string().trim() : z.string();
+  return text.refine((t) => t.length >= min && t.length <= max, `${min} to ${max} UTF-16 code units`);
+}
+
 // 1 to `max` UTF-16 code units after trimming.
 function messageText(max = 2000) {
-  return z.string().trim().min(1).max(max);
+  return units(1, max);
 }
 
 function isRealDate(text: string): boolean {
@@ -51,7 +58,7 @@ export const DateString = z
 
 export const SharedDaySchema = z
   .strictObject({
-    title: z.string().trim().min(1).max(24),
+    title: units(1, 24),
     date: DateString,
     kind: z.enum(DayKinds),
     annual: z.boolean(),
@@ -63,7 +70,7 @@ const timeInteger = z.number().int().min(0).max(Number.MAX_SAFE_INTEGER);
 
 export const ProfileSchema = z.strictObject({
   avatar: z.enum(Avatars).optional(),
-  nickname: z.string().trim().min(1).max(16),
+  nickname: units(1, 16),
   color: z.enum(ProfileColors),
   mood: z.enum(Moods),
   activity: z.enum(Activities),
@@ -92,9 +99,7 @@ export const DrawingSchema = z
 
 export const PlaceSchema = z
   .strictObject({
-    cityId: z
-      .string()
-      .max(32)
+    cityId: units(0, 32, false)
       .refine((id) => findCity(id) !== undefined, "unknown city")
       .nullable(),
     weather: z.boolean(),
@@ -104,19 +109,10 @@ export const PlaceSchema = z
 
 export const PlantSchema = z.strictObject({
   kind: z.enum(PlantKinds),
-  name: z
-    .string()
-    .trim()
-    .min(1)
-    .max(64)
-    .refine((name) => codePoints(name) <= 16, "name too long"),
+  name: units(1, 64).refine((name) => codePoints(name) <= 16, "name too long"),
 });
 
-export const GiftNoteSchema = z
-  .string()
-  .trim()
-  .max(480)
-  .refine((note) => codePoints(note) <= 120, "note too long");
+export const GiftNoteSchema = units(0, 480).refine((note) => codePoints(note) <= 120, "note too long");
 
 const sources = z.array(UuidSchema).min(1).max(8);
 
@@ -140,7 +136,7 @@ export const CommandSchema = z.discriminatedUnion("op", [
   op("chat.send", { id, text: messageText() }),
   op("chat.delete", { id }),
   op("chat.locate", { id }),
-  op("chat.search", { query: z.string().trim().max(100) }),
+  op("chat.search", { query: units(0, 100) }),
   op("ai.ask", { question: messageText() }),
   op("ai.assist", { purpose: z.enum(["memory", "dates", "recall"]) }),
   op("memory.propose", { text: messageText(300) }),
@@ -153,7 +149,7 @@ export const CommandSchema = z.discriminatedUnion("op", [
   op("task.share", { id, text: messageText(500) }),
   op("task.agree", { id, text: messageText(300) }),
   op("task.close", { id }),
-  op("pet.adopt", { kind: z.enum(PetKinds), name: z.string().trim().min(1).max(16) }),
+  op("pet.adopt", { kind: z.enum(PetKinds), name: units(1, 16) }),
   op("pet.respond", { accept }),
   op("pet.care", { kind: z.enum(PetCareKinds) }),
   op("pet.decorate", { decoration: z.enum(PetDecorations) }),
@@ -188,7 +184,7 @@ export const CommandSchema = z.discriminatedUnion("op", [
   op("action.send", {
     id,
     kind: z.enum(ActionKinds),
-    text: z.string().max(480).optional(),
+    text: units(0, 480, false).optional(),
     drawing: DrawingSchema.optional(),
     replyTo: id.optional(),
   }),

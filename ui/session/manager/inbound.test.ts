@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Action } from "../records";
 import { action, PAIR, startSession, stateMessage, useSessionTimers, type SessionHarness } from "./session-test-harness";
 
 beforeEach(() => useSessionTimers());
@@ -137,7 +138,7 @@ describe("action.received", () => {
     const h = await startSession(options ?? {});
     if (options !== null) await h.connect(state);
     const publishes = h.published().length;
-    const item = action("hug", { ...change, expires: change.expires ?? Date.now() + 60_000 });
+    const item = action("hug", { expires: Date.now() + 60_000, ...(change as Partial<Action>) });
     await h.wire({ type: "action.received", action: item });
     expect(h.published()).toHaveLength(publishes);
     expect(h.sentOps("action.ack")).toEqual([]);
