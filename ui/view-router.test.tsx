@@ -1,5 +1,6 @@
 import { act } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { defaultSnapshot } from "./session/records";
 import { installFakeBridge, type FakeBridge } from "./shell/fake-bridge";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -47,16 +48,8 @@ describe("ViewRouter", () => {
     expect(publishes).toHaveLength(1);
     const snapshot = publishes[0]!.args.snapshot as Record<string, unknown>;
     expect(String(snapshot.error).startsWith(prefix)).toBe(true);
-    expect({ ...snapshot, error: undefined }).toEqual({
-      connected: false,
-      dnd: false,
-      receive: true,
-      actions: [],
-      receipts: {},
-      receiptOrder: [],
-      server: "http://127.0.0.1:4318",
-      error: undefined,
-    });
+    const { error: _error, ...rest } = snapshot;
+    expect(rest).toEqual(defaultSnapshot());
     expect(root.innerHTML).toBe("");
   });
 

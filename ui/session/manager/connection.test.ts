@@ -1,10 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { FakeBridge } from "../../shell/fake-bridge";
 import { SERVER, startSession, useSessionTimers } from "./session-test-harness";
 
 beforeEach(() => useSessionTimers());
 afterEach(() => vi.useRealTimers());
 
-const failingOpen = (text: string) => (bridge: { handle(c: string, h: () => unknown): void }) =>
+const failingOpen = (text: string) => (bridge: FakeBridge) =>
   bridge.handle("socket_open", () => {
     throw text;
   });
@@ -98,21 +99,29 @@ describe("connecting", () => {
     expect(h.callsOf("socket_open")).toHaveLength(4);
   });
 
+  // The next publish after `arm()` fails once.
+  function publishFailingOnce() {
+    let fail = false;
+    return {
+      arm: () => (fail = true),
+      install: (bridge: FakeBridge) =>
+        bridge.handle("publish", () => {
+          if (!fail) return null;
+          fail = false;
+          throw "emit failed";
+        }),
+    };
+  }
+
   it("keeps reconnecting when publishing fails in the middle of an attempt", async () => {
-    let failPublish = false;
+    const publish = publishFailingOnce();
     const h = await startSession({
       setup: (bridge) => {
         failingOpen("NETWORK_ERROR")(bridge);
-        bridge.handle("publish", () => {
-          if (failPublish) {
-            failPublish = false;
-            throw "emit failed";
-          }
-          return null;
-        });
+        publish.install(bridge);
       },
     });
-    failPublish = true;
+    publish.arm();
     await h.advance(1000); // this attempt breaks at its first publish
     expect(h.callsOf("socket_open")).toHaveLength(1);
     expect(h.diagnostics()).toContain("UNHANDLED_REJECTION");
@@ -123,18 +132,9 @@ describe("connecting", () => {
   });
 
   it("keeps reconnecting when the publish after a state time-out fails", async () => {
-    let failPublish = false;
-    const h = await startSession({
-      setup: (bridge) =>
-        bridge.handle("publish", () => {
-          if (failPublish) {
-            failPublish = false;
-            throw "emit failed";
-          }
-          return null;
-        }),
-    });
-    failPublish = true;
+    const publish = publishFailingOnce();
+    const h = await startSession({ setup: publish.install });
+    publish.arm();
     await h.advance(10_000);
     await h.advance(1000);
     expect(h.callsOf("socket_open")).toHaveLength(2);
