@@ -57,34 +57,28 @@ const shell::Json* CommandArgs::member(std::string_view key, bool required) {
   return nullptr;
 }
 
-std::optional<bool> CommandArgs::boolean(std::string_view key) {
+template <class T>
+std::optional<T> CommandArgs::typed(std::string_view key, bool (shell::Json::*is_type)() const noexcept,
+                                    std::string_view expected) {
   const auto* found = member(key, true);
   if (!found) return std::nullopt;
-  if (!found->is_boolean()) {
-    fail_argument(key, type_mismatch(*found, "a boolean"));
+  if (!(found->*is_type)()) {
+    fail_argument(key, type_mismatch(*found, expected));
     return std::nullopt;
   }
-  return found->get<bool>();
+  return found->get<T>();
+}
+
+std::optional<bool> CommandArgs::boolean(std::string_view key) {
+  return typed<bool>(key, &shell::Json::is_boolean, "a boolean");
 }
 
 std::optional<double> CommandArgs::number(std::string_view key) {
-  const auto* found = member(key, true);
-  if (!found) return std::nullopt;
-  if (!found->is_number()) {
-    fail_argument(key, type_mismatch(*found, "f64"));
-    return std::nullopt;
-  }
-  return found->get<double>();
+  return typed<double>(key, &shell::Json::is_number, "f64");
 }
 
 std::optional<std::string> CommandArgs::text(std::string_view key) {
-  const auto* found = member(key, true);
-  if (!found) return std::nullopt;
-  if (!found->is_string()) {
-    fail_argument(key, type_mismatch(*found, "a string"));
-    return std::nullopt;
-  }
-  return found->get<std::string>();
+  return typed<std::string>(key, &shell::Json::is_string, "a string");
 }
 
 std::optional<std::optional<std::string>> CommandArgs::optional_text(std::string_view key) {

@@ -35,6 +35,10 @@ class CommandArgs {
   // The member under `key`, or nullptr after recording why there is none.
   const shell::Json* member(std::string_view key, bool required);
   void fail_argument(std::string_view key, std::string_view reason);
+  // A required member that `is_type` accepts, described as `expected` when it does not.
+  template <class T>
+  std::optional<T> typed(std::string_view key, bool (shell::Json::*is_type)() const noexcept,
+                         std::string_view expected);
 
   const shell::CommandCall& call_;
   std::optional<std::string> error_;

@@ -12,11 +12,6 @@ namespace {
 
 using Json = shell::Json;
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class ServerCommandsTest : public CoreTest {};
 
 TEST_F(ServerCommandsTest, NativeInfoAfterAFreshStart) {

@@ -14,11 +14,9 @@
 namespace nookling {
 namespace {
 
+using testing::read_file;
 using testing::TempDir;
-
-void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing::write_file;
 
 Settings file_defaults() {
   return Settings{std::string(default_server_address()), false, 1.0, true};

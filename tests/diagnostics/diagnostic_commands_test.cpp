@@ -13,12 +13,9 @@ namespace nookling {
 namespace {
 
 using testing::HeadlessShell;
+using testing::read_file;
 using testing::TempDir;
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::write_file;
 
 class DiagnosticCommandsTest : public ::testing::Test {
  protected:

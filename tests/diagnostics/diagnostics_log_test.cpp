@@ -15,18 +15,11 @@ namespace nookling {
 namespace {
 
 using Json = nlohmann::ordered_json;
+using testing::read_file;
 using testing::TempDir;
+using testing::write_file;
 
 constexpr std::uint64_t kNow = 1'765'000'000'000;  // a fixed clock reading in milliseconds
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string entry_text(std::uint64_t at, const std::string& code, const std::string& trace = "null") {
   return R"({"at":)" + std::to_string(at) + R"(,"code":")" + code + R"(","platform":")" +
