@@ -5,14 +5,26 @@
 namespace nookling::url {
 namespace {
 
-// Expected serialised host; "" means the host is refused.
+// Expected serialised host; nullptr means the host is refused.
 struct HostCase {
   std::string_view input;
-  std::string_view expected;
+  const char* expected;
 };
 
+void expect_hosts(std::initializer_list<HostCase> cases, bool opaque) {
+  for (const auto& c : cases) {
+    const auto host = parse_host(c.input, opaque);
+    if (c.expected == nullptr) {
+      EXPECT_FALSE(host.ok()) << "'" << c.input << "' -> " << host.value();
+    } else {
+      ASSERT_TRUE(host.ok()) << "'" << c.input << "': " << host.error();
+      EXPECT_EQ(host.value(), c.expected) << c.input;
+    }
+  }
+}
+
 TEST(UrlHost, Ipv4FormsBecomeDottedDecimal) {
-  const HostCase cases[] = {
+  expect_hosts({
       {"127.0.0.1", "127.0.0.1"},
       {"127.1", "127.0.0.1"},
       {"0x7f.1", "127.0.0.1"},
@@ -26,89 +38,66 @@ TEST(UrlHost, Ipv4FormsBecomeDottedDecimal) {
       {"0x", "0.0.0.0"},
       {"0", "0.0.0.0"},
       {"4294967295", "255.255.255.255"},
-      {"4294967296", ""},
-      {"256.0.0.1", ""},
-      {"1.2.3.256", ""},
-      {"1.2.65536", ""},
-      {"1.2.3.4.5", ""},
-      {"08.1.1.1", ""},   // 8 is no octal digit
-      {"0xg.1", ""},      // ends in a number, so it must read as IPv4
-      {"a.1", ""},
-      {"1.2.3.09", ""},
-      {"99999999999999999999999", ""},
-      {"1..2", ""},
-      {"a.0x", ""},
-  };
-  for (const auto& c : cases) {
-    const auto host = parse_host(c.input, false);
-    if (c.expected.empty()) {
-      EXPECT_FALSE(host.ok()) << c.input << " -> " << host.value();
-    } else {
-      ASSERT_TRUE(host.ok()) << c.input << ": " << host.error();
-      EXPECT_EQ(host.value(), c.expected) << c.input;
-    }
-  }
+      {"4294967296", nullptr},
+      {"256.0.0.1", nullptr},
+      {"1.2.3.256", nullptr},
+      {"1.2.65536", nullptr},
+      {"1.2.3.4.5", nullptr},
+      {"08.1.1.1", nullptr},   // 8 is no octal digit
+      {"0xg.1", nullptr},      // ends in a number, so it must read as IPv4
+      {"a.1", nullptr},
+      {"1.2.3.09", nullptr},
+      {"99999999999999999999999", nullptr},
+      {"1..2", nullptr},
+      {"a.0x", nullptr},
+  }, false);
 }
 
 TEST(UrlHost, NamesThatOnlyLookNumericStayNames) {
-  const HostCase cases[] = {
+  expect_hosts({
       {"1.2.3.4x", "1.2.3.4x"},
       {"0x1.example", "0x1.example"},
       {"example.com.", "example.com."},
       {"a..b", "a..b"},
-  };
-  for (const auto& c : cases) {
-    const auto host = parse_host(c.input, false);
-    ASSERT_TRUE(host.ok()) << c.input << ": " << host.error();
-    EXPECT_EQ(host.value(), c.expected);
-  }
+  }, false);
 }
 
 TEST(UrlHost, Ipv6IsCompressedCanonically) {
-  const HostCase cases[] = {
-      {"[::1]", "[::1]"},
-      {"[0:0:0:0:0:0:0:1]", "[::1]"},
-      {"[::]", "[::]"},
-      {"[FE80::0001]", "[fe80::1]"},
-      {"[2001:db8:0:0:1:0:0:1]", "[2001:db8::1:0:0:1]"},  // first of two equal runs
-      {"[2001:0:0:1:0:0:0:1]", "[2001:0:0:1::1]"},         // the longer run
-      {"[1:0:2:0:3:0:4:0]", "[1:0:2:0:3:0:4:0]"},          // single zeros stay
-      {"[1:2:3:4:5:6:7::]", "[1:2:3:4:5:6:7:0]"},
-      {"[::ffff:127.0.0.1]", "[::ffff:7f00:1]"},
-      {"[::127.0.0.1]", "[::7f00:1]"},
-      {"[1:2:3:4:5:6:1.2.3.4]", "[1:2:3:4:5:6:102:304]"},
-      {"[::1", ""},
-      {"[]", ""},
-      {"[:]", ""},
-      {"[:1]", ""},
-      {"[1:]", ""},
-      {"[1::2::3]", ""},
-      {"[1:2:3:4:5:6:7:8:9]", ""},
-      {"[1:2:3:4:5:6:7]", ""},
-      {"[12345::]", ""},
-      {"[::1.2.3]", ""},
-      {"[::1.2.3.4.5]", ""},
-      {"[::01.2.3.4]", ""},
-      {"[::256.0.0.1]", ""},
-      {"[1:2:3:4:5:6:7:1.2.3.4]", ""},
-      {"[::1%eth0]", ""},
-      {"[g::]", ""},
-  };
-  for (const auto& c : cases) {
-    for (bool opaque : {false, true}) {
-      const auto host = parse_host(c.input, opaque);
-      if (c.expected.empty()) {
-        EXPECT_FALSE(host.ok()) << c.input << " -> " << host.value();
-      } else {
-        ASSERT_TRUE(host.ok()) << c.input << ": " << host.error();
-        EXPECT_EQ(host.value(), c.expected) << c.input;
-      }
-    }
+  for (bool opaque : {false, true}) {
+    expect_hosts({
+        {"[::1]", "[::1]"},
+        {"[0:0:0:0:0:0:0:1]", "[::1]"},
+        {"[::]", "[::]"},
+        {"[FE80::0001]", "[fe80::1]"},
+        {"[2001:db8:0:0:1:0:0:1]", "[2001:db8::1:0:0:1]"},  // first of two equal runs
+        {"[2001:0:0:1:0:0:0:1]", "[2001:0:0:1::1]"},         // the longer run
+        {"[1:0:2:0:3:0:4:0]", "[1:0:2:0:3:0:4:0]"},          // single zeros stay
+        {"[1:2:3:4:5:6:7::]", "[1:2:3:4:5:6:7:0]"},
+        {"[::ffff:127.0.0.1]", "[::ffff:7f00:1]"},
+        {"[::127.0.0.1]", "[::7f00:1]"},
+        {"[1:2:3:4:5:6:1.2.3.4]", "[1:2:3:4:5:6:102:304]"},
+        {"[::1", nullptr},
+        {"[]", nullptr},
+        {"[:]", nullptr},
+        {"[:1]", nullptr},
+        {"[1:]", nullptr},
+        {"[1::2::3]", nullptr},
+        {"[1:2:3:4:5:6:7:8:9]", nullptr},
+        {"[1:2:3:4:5:6:7]", nullptr},
+        {"[12345::]", nullptr},
+        {"[::1.2.3]", nullptr},
+        {"[::1.2.3.4.5]", nullptr},
+        {"[::01.2.3.4]", nullptr},
+        {"[::256.0.0.1]", nullptr},
+        {"[1:2:3:4:5:6:7:1.2.3.4]", nullptr},
+        {"[::1%eth0]", nullptr},
+        {"[g::]", nullptr},
+    }, opaque);
   }
 }
 
 TEST(UrlHost, DomainsAreMappedToLowerCaseAscii) {
-  const HostCase cases[] = {
+  expect_hosts({
       {"EXAMPLE.com", "example.com"},
       {"münchen.de", "xn--mnchen-3ya.de"},
       {"MÜNCHEN.DE", "xn--mnchen-3ya.de"},
@@ -121,12 +110,9 @@ TEST(UrlHost, DomainsAreMappedToLowerCaseAscii) {
       {"ex%41mple.com", "example.com"},
       {"a\xC2\xAD" "b.com", "ab.com"},      // soft hyphen is dropped
       {"a_b$c.com", "a_b$c.com"},
-  };
-  for (const auto& c : cases) {
-    const auto host = parse_host(c.input, false);
-    ASSERT_TRUE(host.ok()) << c.input << ": " << host.error();
-    EXPECT_EQ(host.value(), c.expected) << c.input;
-  }
+      {"-a.münchen.de", "-a.xn--mnchen-3ya.de"},  // hyphen rules touch only Unicode labels
+      {"ü.example.com.", "xn--tda.example.com."},
+  }, false);
 }
 
 TEST(UrlHost, RefusesDomainsThatCannotBeHosts) {
@@ -146,6 +132,10 @@ TEST(UrlHost, RefusesDomainsThatCannotBeHosts) {
       "%FF.com",            // not UTF-8 once decoded
       "a|b",
       "a^b",
+      "ü<.de",              // allowed by IDNA mapping, but no host code point
+      "ü%.de",
+      "ü$.de",              // refused so that what we make of it can always be read back
+      "-ü.com",             // libidn2 keeps the hyphen rules for Unicode labels
   };
   for (std::string_view input : cases) {
     const auto host = parse_host(input, false);
@@ -154,7 +144,7 @@ TEST(UrlHost, RefusesDomainsThatCannotBeHosts) {
 }
 
 TEST(UrlHost, OpaqueHostsKeepTheirText) {
-  const HostCase cases[] = {
+  expect_hosts({
       {"EXAMPLE.com", "EXAMPLE.com"},
       {"ex%41mple", "ex%41mple"},
       {"münchen", "m%C3%BCnchen"},
@@ -162,12 +152,7 @@ TEST(UrlHost, OpaqueHostsKeepTheirText) {
       {"0x7f.1", "0x7f.1"},
       {"", ""},
       {"a%zz", "a%zz"},
-  };
-  for (const auto& c : cases) {
-    const auto host = parse_host(c.input, true);
-    ASSERT_TRUE(host.ok()) << c.input << ": " << host.error();
-    EXPECT_EQ(host.value(), c.expected);
-  }
+  }, true);
   for (std::string_view refused : {"a b", "a<b", "a^b", "a|b", "a@b"}) {
     EXPECT_FALSE(parse_host(refused, true).ok()) << refused;
   }

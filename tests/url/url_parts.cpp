@@ -1,5 +1,5 @@
-// Reads a JSON array of texts (file given as the one argument) and prints, one JSON object a
-// line, how the URL parser reads each: its parts, or that it is not a URL.
+// Reads the "inputs" array of a JSON file (the one argument) and prints, one JSON object a line,
+// how the URL parser reads each text: its parts, or that it is not a URL.
 #include <fstream>
 #include <iostream>
 
@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
     std::cerr << "cannot read " << argv[1] << "\n";
     return 2;
   }
-  const auto corpus = nlohmann::json::parse(file, nullptr, true, /*ignore_comments=*/true);
-  for (const auto& entry : corpus) {
+  const auto corpus = nlohmann::json::parse(file);
+  for (const auto& entry : corpus.at("inputs")) {
     const std::string input = entry.get<std::string>();
     nlohmann::json out{{"input", input}};
     const auto parsed = nookling::url::parse_url(input);
@@ -35,6 +35,9 @@ int main(int argc, char** argv) {
       out["query"] = optional(u.query);
       out["fragment"] = optional(u.fragment);
       out["href"] = u.href;
+      // A serialised URL must read back as itself, or a stored address could change on reload.
+      const auto again = nookling::url::parse_url(u.href);
+      out["reads_back"] = again.ok() && again.value().href == u.href;
     } else {
       out["error"] = parsed.error();
     }

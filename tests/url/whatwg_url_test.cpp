@@ -93,6 +93,9 @@ TEST(WhatwgUrl, ResolvesDotSegmentsAndEncodesPaths) {
       {"foo://h/a/../b", "foo://h/b"},
       {"foo:/.//not-a-host/", "foo:/.//not-a-host/"},
       {"foo:/a/..//b", "foo:/.//b"},
+      // A final ".." leaves the root, for non-special URLs too.
+      {"foo://h/..", "foo://h/"},
+      {"foo:/..", "foo:/"},
   });
 }
 
@@ -181,6 +184,8 @@ TEST(WhatwgUrl, FileUrlsHaveAnEmptyHostForTheLocalMachine) {
       {"file:///C|/a/../..", "file:///C:/"},
       {"file://C:/x", "file:///C:/x"},
       {"file:c:\\x", "file:///c:/x"},
+      {"file:///C:/..", "file:///C:/"},  // a drive letter is never removed
+      {"file:///C:x/..", "file:///"},    // only a segment that is exactly a drive letter is one
       {"file://host:1/", nullptr},
   });
 }

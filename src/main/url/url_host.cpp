@@ -7,21 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "src/main/url/ascii_chars.h"
 #include "src/main/url/percent_encoding.h"
 #include "src/main/url/utf8_text.h"
 
 namespace nookling::url {
 namespace {
-
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_hex_digit(char c) {
-  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-int hex_digit_value(char c) {
-  if (is_ascii_digit(c)) return c - '0';
-  return (c | 0x20) - 'a' + 10;
-}
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 bool is_forbidden_host_code_point(char c) {
   switch (c) {
@@ -86,22 +77,47 @@ bool ends_in_a_number(std::string_view domain) {
     parts.pop_back();
   }
   const std::string_view last = parts.back();
-  if (!last.empty() && std::all_of(last.begin(), last.end(), is_ascii_digit)) return true;
+  if (!last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return is_ascii_digit(c); })) return true;
   return parse_ipv4_number(last).has_value();
 }
 
-bool needs_idna(std::string_view domain) {
-  if (std::any_of(domain.begin(), domain.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-    return true;
-  }
-  // Labels that are already punycode must be checked, not merely lower-cased.
-  for (std::string_view label : split_on_dots(domain)) {
-    if (label.size() >= 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' && label[2] == '-' &&
-        label[3] == '-') {
-      return true;
+bool is_ascii(std::string_view text) {
+  return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+bool is_punycode_label(std::string_view label) {
+  return label.size() >= 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' && label[2] == '-' &&
+         label[3] == '-';
+}
+
+// The three full stops that UTS #46 maps to "." (ideographic, full-width, half-width ideographic).
+std::string unify_label_separators(std::string_view domain) {
+  std::string out(domain);
+  for (std::string_view stop : {"\xE3\x80\x82", "\xEF\xBC\x8E", "\xEF\xBD\xA1"}) {
+    for (std::size_t at = out.find(stop); at != std::string::npos; at = out.find(stop, at + 1)) {
+      out.replace(at, stop.size(), ".");
     }
   }
-  return false;
+  return out;
+}
+
+// One label to ASCII. Plain ASCII labels are only lower-cased; Unicode labels and labels that
+// are already punycode go through libidn2, which maps and checks them.
+Expected<std::string> label_to_ascii(std::string_view label) {
+  std::string lowered(label);
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](char c) { return ascii_lower(c); });
+  if (is_ascii(lowered) && !is_punycode_label(lowered)) return lowered;
+  // No IDN2_USE_STD3_ASCII_RULES: with it libidn2 silently drops "<", "/" and the like.
+  // The A-label round trip stays on: it refuses ASCII symbols beside Unicode ("ü$"), which URLs
+  // would allow, but libidn2 could not read back the punycode it would make of them, and an
+  // address we normalise must be accepted again when it is read back.
+  char* mapped = nullptr;
+  const int rc = idn2_to_ascii_8z(lowered.c_str(), &mapped, IDN2_NONTRANSITIONAL);
+  const std::unique_ptr<char, decltype(&std::free)> owned(mapped, &std::free);
+  if (rc != IDN2_OK || mapped == nullptr) {
+    return fail(std::string("invalid international domain name: ") + idn2_strerror(rc));
+  }
+  return std::string(mapped);
 }
 
 Expected<std::string> parse_opaque_host(std::string_view input) {
@@ -270,21 +286,17 @@ std::string serialize_ipv6(const Ipv6Pieces& address) {
 Expected<std::string> domain_to_ascii(std::string_view domain) {
   // libidn2 takes C strings; a NUL could never be part of a valid domain anyway.
   if (domain.find('\0') != std::string_view::npos) return fail("invalid character in host");
-  std::string lowered(domain);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(), ascii_lower);
+  // Label by label, so that plain ASCII labels beside a Unicode one are not held to the
+  // stricter hyphen rules of libidn2, and long names are not cut by its length limit.
+  const std::string separated = unify_label_separators(domain);
   std::string result;
-  if (!needs_idna(lowered)) {
-    result = std::move(lowered);
-  } else {
-    // Without IDN2_USE_STD3_ASCII_RULES: the URL rules allow such code points here and refuse
-    // the ones that matter below (with the flag, libidn2 would silently drop them instead).
-    char* mapped = nullptr;
-    const int rc = idn2_to_ascii_8z(lowered.c_str(), &mapped, IDN2_NONTRANSITIONAL);
-    const std::unique_ptr<char, decltype(&std::free)> owned(mapped, &std::free);
-    if (rc != IDN2_OK || mapped == nullptr) {
-      return fail(std::string("invalid international domain name: ") + idn2_strerror(rc));
-    }
-    result = mapped;
+  bool first = true;
+  for (std::string_view label : split_on_dots(separated)) {
+    if (!first) result.push_back('.');
+    first = false;
+    auto ascii = label_to_ascii(label);
+    if (!ascii) return ascii;
+    result += ascii.value();
   }
   if (result.empty()) return fail("empty host");
   if (std::any_of(result.begin(), result.end(), is_forbidden_domain_code_point)) {

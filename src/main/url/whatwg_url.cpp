@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "src/main/url/ascii_chars.h"
 #include "src/main/url/percent_encoding.h"
 #include "src/main/url/url_host.h"
 #include "src/main/url/utf8_text.h"
@@ -20,11 +21,6 @@ struct SpecialScheme {
 constexpr std::array<SpecialScheme, 6> kSpecialSchemes{{
     {"ftp", 21}, {"file", std::nullopt}, {"http", 80}, {"https", 443}, {"ws", 80}, {"wss", 443},
 }};
-
-bool is_ascii_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_ascii_alphanumeric(int c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
-char ascii_lower(int c) { return static_cast<char>((c >= 'A' && c <= 'Z') ? c + 32 : c); }
 
 bool iequals(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
@@ -96,7 +92,7 @@ class Parser {
  private:
   using Failure = std::optional<Error>;
 
-  bool special() const { return is_special_scheme(url_.scheme); }
+  bool special() const { return special_; }
   std::string_view remaining() const {
     const auto next = static_cast<std::size_t>(pointer_ + 1);
     return next < input_.size() ? std::string_view(input_).substr(next) : std::string_view();
@@ -143,6 +139,7 @@ class Parser {
     if (c != ':') return Error{"missing scheme"};
     url_.scheme = std::move(buffer_);
     buffer_.clear();
+    special_ = is_special_scheme(url_.scheme);
     if (url_.scheme == "file") {
       state_ = State::file;
     } else if (special()) {
@@ -255,10 +252,10 @@ class Parser {
     return std::nullopt;
   }
 
-  Failure file(int c) {
-    url_.host = "";
+  // "file:" then "/" or "\\" twice leads to the host; anything else starts the path.
+  Failure slash_or_path(int c, State on_slash) {
     if (c == '/' || c == '\\') {
-      state_ = State::file_slash;
+      state_ = on_slash;
     } else {
       state_ = State::path;
       --pointer_;
@@ -266,15 +263,12 @@ class Parser {
     return std::nullopt;
   }
 
-  Failure file_slash(int c) {
-    if (c == '/' || c == '\\') {
-      state_ = State::file_host;
-    } else {
-      state_ = State::path;
-      --pointer_;
-    }
-    return std::nullopt;
+  Failure file(int c) {
+    url_.host = "";
+    return slash_or_path(c, State::file_slash);
   }
+
+  Failure file_slash(int c) { return slash_or_path(c, State::file_host); }
 
   Failure file_host(int c) {
     if (c != kEof && c != '/' && c != '\\' && c != '?' && c != '#') {
@@ -296,17 +290,26 @@ class Parser {
     return std::nullopt;
   }
 
+  // "?" opens the query and "#" the fragment, each present (and empty so far) from then on.
+  bool open_query_or_fragment(int c) {
+    if (c == '?') {
+      url_.query = "";
+      state_ = State::query;
+      return true;
+    }
+    if (c == '#') {
+      url_.fragment = "";
+      state_ = State::fragment;
+      return true;
+    }
+    return false;
+  }
+
   Failure path_start(int c) {
     if (special()) {
       state_ = State::path;
       if (c != '/' && c != '\\') --pointer_;
-    } else if (c == '?') {
-      url_.query = "";
-      state_ = State::query;
-    } else if (c == '#') {
-      url_.fragment = "";
-      state_ = State::fragment;
-    } else if (c != kEof) {
+    } else if (!open_query_or_fragment(c) && c != kEof) {
       state_ = State::path;
       if (c != '/') --pointer_;
     }
@@ -334,24 +337,12 @@ class Parser {
       segments_.push_back(std::move(buffer_));
     }
     buffer_.clear();
-    if (c == '?') {
-      url_.query = "";
-      state_ = State::query;
-    } else if (c == '#') {
-      url_.fragment = "";
-      state_ = State::fragment;
-    }
+    open_query_or_fragment(c);
     return std::nullopt;
   }
 
   Failure opaque_path(int c) {
-    if (c == '?') {
-      url_.query = "";
-      state_ = State::query;
-    } else if (c == '#') {
-      url_.fragment = "";
-      state_ = State::fragment;
-    } else if (c != kEof) {
+    if (!open_query_or_fragment(c) && c != kEof) {
       percent_encode_byte(static_cast<unsigned char>(c), EncodeSet::c0_control, url_.path);
     }
     return std::nullopt;
@@ -361,10 +352,7 @@ class Parser {
     if (c == '#' || c == kEof) {
       *url_.query += percent_encode(buffer_, special() ? EncodeSet::special_query : EncodeSet::query);
       buffer_.clear();
-      if (c == '#') {
-        url_.fragment = "";
-        state_ = State::fragment;
-      }
+      open_query_or_fragment(c);
     } else {
       buffer_.push_back(static_cast<char>(c));
     }
@@ -407,6 +395,7 @@ class Parser {
   bool at_sign_seen_ = false;
   bool inside_brackets_ = false;
   bool password_token_seen_ = false;
+  bool special_ = false;  // the scheme is one of the special ones, known once it is read
   std::vector<std::string> segments_;
   Url url_;
 };
