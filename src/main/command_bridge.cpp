@@ -12,7 +12,9 @@ namespace {
 
 using shell::CommandCall;
 
-void answer(CommandCall& call, Reply reply) { call.reply(std::move(reply)); }
+void answer(CommandCall& call, Reply reply) {
+  if (call.reply) call.reply(std::move(reply));
+}
 
 // Takes the arguments through `take`, which returns false when one of them failed; then the
 // body runs. Arguments are taken in the command's order: shell-supplied ones first.

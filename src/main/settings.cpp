@@ -25,7 +25,7 @@ using Json = nlohmann::json;
 
 constexpr double kMinOpacity = 0.3;
 constexpr double kMaxOpacity = 1.0;
-// serde-like nesting limit: a deeper file is not one we wrote and is read as invalid.
+// Nesting deeper than this is not a file we wrote: it is read as invalid, and never walked.
 constexpr int kMaxDepth = 128;
 
 // What a valid file gave; members it did not name keep the member defaults
