@@ -201,23 +201,21 @@ TEST_P(FailingPetRequest, FailsSetupWithItsTextAndGoesNoFurther) {
 INSTANTIATE_TEST_SUITE_P(Requests, FailingPetRequest,
                          ::testing::Values("focusable", "ignore_cursor", "hide", "monitor", "position", "show"));
 
-TEST_F(SetupTest, AFailedApplicationMenuFailsSetup) {
-  shell.app_menu_failure = "menu refused";
+class FailingMenuRequest : public SetupTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FailingMenuRequest, FailsSetupBeforeThePetIsShown) {
+  const std::string request = GetParam();
+  (request == "set_app_menu" ? shell.app_menu_failure : shell.tray_failure) = "refused " + request;
+
   Status status = setup_app(app, "default");
+
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error(), "menu refused");
-  EXPECT_EQ(shell.log.back(), "set_app_menu");
+  EXPECT_EQ(status.error(), "refused " + request);
+  EXPECT_EQ(shell.log.back(), request);
   EXPECT_FALSE(pet().visible);
 }
 
-TEST_F(SetupTest, AFailedTrayIconFailsSetup) {
-  shell.tray_failure = "no tray";
-  Status status = setup_app(app, "default");
-  ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error(), "no tray");
-  EXPECT_EQ(shell.log.back(), "create_tray");
-  EXPECT_FALSE(pet().visible);
-}
+INSTANTIATE_TEST_SUITE_P(Requests, FailingMenuRequest, ::testing::Values("set_app_menu", "create_tray"));
 
 TEST_F(SetupTest, AFailedStartRecordDoesNotStopSetup) {
   // The diagnostics log cannot be written: a directory stands where the file goes.
