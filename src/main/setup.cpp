@@ -5,19 +5,15 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <system_error>
 
+#include "src/diagnostics/diagnostics_log.h"
 #include "src/main/commands.h"
 #include "src/main/menus.h"
 #include "src/main/runtime.h"
 #include "src/main/settings.h"
 
 namespace nookling {
-
-// Provided by the diagnostics log.
-Status record_diagnostic(const std::filesystem::path& directory, std::string_view code,
-                         const std::optional<std::string>& trace);
 
 namespace {
 
