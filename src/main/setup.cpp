@@ -79,7 +79,7 @@ Status setup_app(App& app, const std::string& profile) {
   return {};
 }
 
-bool handle_window_event(shell::Shell& shell, const std::string& label, shell::WindowEvent event) {
+bool handle_window_event(shell::Shell& shell, std::string_view label, shell::WindowEvent event) {
   if (event != shell::WindowEvent::CloseRequested) return false;
   // No window is ever destroyed; closing the panel only hides it, keeping its page and state.
   if (label == kPanelWindow) {
