@@ -9,14 +9,14 @@ namespace nookling {
 
 Reply diagnostic_record(const std::string& caller, Runtime& runtime, const std::string& code,
                         const std::optional<std::string>& trace) {
-  if (caller != "manager") return fail(kManagerOnly);
+  if (caller != kManagerWindow) return fail(kManagerOnly);
   if (auto recorded = record_diagnostic(runtime.data_dir(), code, trace); !recorded)
     return fail(recorded.error());
   return Json(nullptr);
 }
 
 Reply diagnostic_export(const std::string& caller, shell::Shell& shell, Runtime& runtime) {
-  if (caller != "manager") return fail(kManagerOnly);
+  if (caller != kManagerWindow) return fail(kManagerOnly);
   auto secs = diagnostics::unix_seconds(std::chrono::system_clock::now());
   auto desktop = shell.desktop_dir();
   if (!desktop) return fail(diagnostics::kNoDesktop);

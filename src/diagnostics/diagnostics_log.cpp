@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/app_context.h"
 #include "src/diagnostics/whole_file.h"
 
 namespace nookling {
@@ -122,7 +123,7 @@ std::string_view platform() {
 #endif
 }
 
-std::string_view version() { return NOOKLING_VERSION; }
+std::string_view version() { return config::package_identity().version; }
 
 std::uint64_t unix_millis(std::chrono::system_clock::time_point now) {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();

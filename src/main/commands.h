@@ -2,9 +2,11 @@
 // The bodies of the sixteen program commands. The command bridge (command_bridge.h) takes
 // their arguments from the page's call and hands them in; each body tests its caller itself.
 // A reply is a JSON value (null for "no result") or an error text.
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +30,26 @@ using config::kManagerWindow;
 using config::kPanelWindow;
 using config::kPetWindow;
 inline constexpr const char* kPetWindowMissing = "桌宠窗口未找到";
+
+// The events the native side sends to the pages.
+namespace events {
+inline constexpr std::string_view kSnapshot = "snapshot";        // to the panel and the pet
+inline constexpr std::string_view kControl = "control";          // to the session window
+inline constexpr std::string_view kNavigate = "navigate";        // to the panel
+inline constexpr std::string_view kInteraction = "interaction";  // to every window
+inline constexpr std::string_view kOpacity = "opacity";          // to every window
+}  // namespace events
+
+// The panel's sections that open_section brings into view; the menus open them by these names.
+namespace sections {
+inline constexpr std::string_view kPet = "pet";
+inline constexpr std::string_view kDays = "days";
+inline constexpr std::string_view kRoom = "room";
+inline constexpr std::string_view kInbox = "inbox";
+inline constexpr std::string_view kGames = "games";
+inline constexpr std::string_view kAvatar = "avatar";
+inline constexpr std::array<std::string_view, 6> kAll = {kPet, kDays, kRoom, kInbox, kGames, kAvatar};
+}  // namespace sections
 
 // Relay connection (socket_commands.cpp). socket_open runs on the asynchronous runtime and
 // answers through `reply` when it ends.

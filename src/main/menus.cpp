@@ -1,14 +1,13 @@
 // The three menus as data, and the one handler every chosen item reaches by its id.
 #include "src/main/menus.h"
 
-#include "config/app_context.h"
-
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
 #include <string_view>
 
+#include "config/app_context.h"
 #include "src/main/commands.h"
 
 namespace nookling {
@@ -33,7 +32,13 @@ constexpr std::string_view kMoodPrefix = "mood-";
 constexpr std::string_view kActivityPrefix = "activity-";
 
 // Menu items that open the panel at the section of the same name.
-constexpr std::array<std::string_view, 5> kSectionItems = {"days", "room", "inbox", "games", "avatar"};
+constexpr std::array<std::string_view, 5> kSectionItems = {sections::kDays, sections::kRoom, sections::kInbox,
+                                                           sections::kGames, sections::kAvatar};
+
+// Texts that more than one menu shows.
+constexpr std::string_view kOpenPanelText = "打开互动面板";
+constexpr std::string_view kTogglePetText = "隐藏 / 显示桌宠";
+constexpr std::string_view kQuitText = "退出";
 
 struct Choice {
   std::string_view key;
@@ -108,7 +113,7 @@ std::optional<double> parse_decimal(std::string_view text) {
 }
 
 void send_control(shell::Shell& shell, Json request) {
-  (void)shell.emit_to(kManagerWindow, "control", request);
+  (void)shell.emit_to(kManagerWindow, events::kControl, request);
 }
 
 void send_quick_status(shell::Shell& shell, std::string_view field, std::string_view value) {
@@ -119,10 +124,10 @@ void send_quick_status(shell::Shell& shell, std::string_view field, std::string_
 
 shell::Menu tray_menu() {
   return {
-      item(kOpen, "打开互动面板"),
+      item(kOpen, kOpenPanelText),
       item(kInteract, "切换桌宠交互 / 鼠标穿透"),
-      item(kVisible, "隐藏 / 显示桌宠"),
-      item(kQuit, "退出"),
+      item(kVisible, kTogglePetText),
+      item(kQuit, kQuitText),
   };
 }
 
@@ -133,10 +138,10 @@ shell::Menu app_menu() {
   return {
       MenuEntry::submenu(std::string(product_name()),
                          {
-                             item(kAppOpen, "打开互动面板", "CmdOrCtrl+Shift+P"),
+                             item(kAppOpen, kOpenPanelText, "CmdOrCtrl+Shift+P"),
                              item(kAppInteract, "切换鼠标穿透", "CmdOrCtrl+Shift+I"),
-                             item(kAppVisible, "隐藏 / 显示桌宠"),
-                             item(kAppQuit, "退出", "CmdOrCtrl+Q"),
+                             item(kAppVisible, kTogglePetText),
+                             item(kAppQuit, kQuitText, "CmdOrCtrl+Q"),
                          }),
       MenuEntry::submenu("编辑",
                          {
@@ -153,16 +158,16 @@ shell::Menu app_menu() {
 shell::Menu pet_context_menu() {
   return {
       item(kOpen, "打开面板 / 信箱 / 小日子"),
-      item("inbox", "打开信箱"),
-      item("room", "聊天 / 宠物 / 我们"),
-      item("days", "我们的小日子"),
-      item("games", "一起玩 · 默契翻牌"),
-      item("avatar", "切换人物 / 预览状态"),
+      item(sections::kInbox, "打开信箱"),
+      item(sections::kRoom, "聊天 / 宠物 / 我们"),
+      item(sections::kDays, "我们的小日子"),
+      item(sections::kGames, "一起玩 · 默契翻牌"),
+      item(sections::kAvatar, "切换人物 / 预览状态"),
       choice_submenu("我的心情 · 分享 1 小时", kMoodPrefix, kMoods),
       choice_submenu("我正在做什么 · 分享 1 小时", kActivityPrefix, kActivities),
       opacity_submenu(),
       item(kInteract, "切换可交互 / 鼠标穿透"),
-      item(kVisible, "隐藏 / 显示桌宠"),
+      item(kVisible, kTogglePetText),
   };
 }
 

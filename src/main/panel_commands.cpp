@@ -1,18 +1,10 @@
 // Bringing the interaction panel to the front, optionally at one of its sections. Nothing here
 // reports an error: a panel that cannot be shown simply stays as it was.
 #include <algorithm>
-#include <array>
-#include <string_view>
 
 #include "src/main/commands.h"
 
 namespace nookling {
-
-namespace {
-
-constexpr std::array<std::string_view, 6> kPanelSections = {"pet", "days", "room", "inbox", "games", "avatar"};
-
-}  // namespace
 
 void open_panel(shell::Shell& shell) {
   shell::Window* panel = shell.window_by_label(kPanelWindow);
@@ -23,9 +15,9 @@ void open_panel(shell::Shell& shell) {
 }
 
 void open_section(shell::Shell& shell, const std::string& section) {
-  if (std::find(kPanelSections.begin(), kPanelSections.end(), section) == kPanelSections.end()) return;
+  if (std::find(sections::kAll.begin(), sections::kAll.end(), section) == sections::kAll.end()) return;
   open_panel(shell);
-  (void)shell.emit_to(kPanelWindow, "navigate", Json(section));
+  (void)shell.emit_to(kPanelWindow, events::kNavigate, Json(section));
 }
 
 }  // namespace nookling

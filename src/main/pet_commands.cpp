@@ -10,8 +10,6 @@ namespace nookling {
 
 namespace {
 
-constexpr double kMinOpacity = 0.3;
-constexpr double kMaxOpacity = 1.0;
 constexpr const char* kOpacityOutOfRange = "透明度应在 30% 至 100% 之间";
 
 Reply null_or(const Status& status) {
@@ -29,7 +27,7 @@ Reply interaction(shell::Shell& shell, Runtime& runtime, bool enabled) {
   runtime.interactive.set(enabled);
   runtime.settings.with([&](Settings& settings) { settings.interactive = enabled; });
   if (auto saved = save_settings(runtime); !saved) return fail(saved.error());
-  return null_or(shell.emit_all("interaction", Json(enabled)));
+  return null_or(shell.emit_all(events::kInteraction, Json(enabled)));
 }
 
 Reply pet_opacity(shell::Shell& shell, Runtime& runtime, double value) {
@@ -37,7 +35,7 @@ Reply pet_opacity(shell::Shell& shell, Runtime& runtime, double value) {
   runtime.settings.with([&](Settings& settings) { settings.opacity = value; });
   if (auto saved = save_settings(runtime); !saved) return fail(saved.error());
   // The pages draw the pet at this opacity; the native window's own opacity stays untouched.
-  return null_or(shell.emit_all("opacity", Json(value)));
+  return null_or(shell.emit_all(events::kOpacity, Json(value)));
 }
 
 Reply pet_visible(const std::string& caller, shell::Shell& shell, Runtime& runtime, bool visible) {

@@ -7,7 +7,7 @@
 namespace nookling {
 
 Reply set_server(const std::string& caller, Runtime& runtime, const std::string& server) {
-  if (caller != "manager") return fail(kManagerOnly);
+  if (caller != kManagerWindow) return fail(kManagerOnly);
   auto address = validate_server(server);
   if (!address) return fail(address.error());
   runtime.settings.with([&](Settings& settings) { settings.server = std::move(address).value(); });

@@ -23,8 +23,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr double kMinOpacity = 0.3;
-constexpr double kMaxOpacity = 1.0;
 // Nesting deeper than this is not a file we wrote: it is read as invalid, and never walked.
 constexpr int kMaxDepth = 128;
 

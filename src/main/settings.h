@@ -6,6 +6,13 @@
 
 namespace nookling {
 
+// The file's name in the per-profile data directory.
+inline constexpr std::string_view kSettingsFileName = "settings.json";
+
+// The range of the pet's opacity: what a loaded value is clamped to and what pet_opacity accepts.
+inline constexpr double kMinOpacity = 0.3;
+inline constexpr double kMaxOpacity = 1.0;
+
 struct Settings {
   std::string server;       // normalised relay service address (validate_server)
   bool hidden = false;      // the pet window is hidden

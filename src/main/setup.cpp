@@ -50,7 +50,7 @@ Status setup_app(App& app, const std::string& profile) {
   const std::filesystem::path data_dir = app_dir.value() / profile;
   if (auto created = create_profile_dir(data_dir); !created) return created;
 
-  const std::filesystem::path settings_path = data_dir / "settings.json";
+  const std::filesystem::path settings_path = data_dir / kSettingsFileName;
   Settings loaded = load_settings(settings_path);
   app.runtime = std::make_shared<Runtime>(settings_path, profile, loaded);
 

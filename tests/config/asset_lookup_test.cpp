@@ -136,34 +136,15 @@ TEST(AssetServing, ATableWithoutStartPageIsRefused) {
   EXPECT_EQ(context.error(), "the embedded web app has no start page");
 }
 
-TEST(Utf8Repair, ReplacesEachMaximalInvalidSubpart) {
-  const std::string r(kReplacement);
+TEST(AssetLookupCandidates, DecodesValidEscapesKeepsMalformedOnesAndRepairsTheText) {
   const std::pair<std::string, std::string> cases[] = {
-      {"plain ascii", "plain ascii"},
-      {"a\xE2\x82\xAC" "b", "a\xE2\x82\xAC" "b"},            // euro sign
-      {"\xF0\x9F\x90\xB1", "\xF0\x9F\x90\xB1"},              // four-byte character
-      {"\xFF", r},
-      {"\x80", r},
-      {"\xC0\xAF", r + r},                                   // overlong lead bytes
-      {"\xE0\x80\xAF", r + r + r},                           // overlong three-byte form
-      {"\xED\xA0\x80", r + r + r},                           // surrogate
-      {"\xF0\x9F\x90", r},                                   // truncated
-      {"\xF0\x9F\x90x", r + "x"},
-      {"\xF4\x90\x80\x80", r + r + r + r},                   // above U+10FFFF
-      {"\xE4\xB8\xAD\xE6\x96", "\xE4\xB8\xAD" + r},          // whole character, then a cut one
+      {"%41%62c", "Abc"},   {"%e4%B8%ad", "\xE4\xB8\xAD"}, {"100%", "100%"}, {"%4", "%4"},
+      {"%g1", "%g1"},       {"%%41", "%A"},                {"a+b", "a+b"},   {"a%2Fb", "a/b"},
+      {"%FF", std::string(kReplacement)}, {"%E2%82x", std::string(kReplacement) + "x"},
   };
   for (const auto& [input, expected] : cases) {
-    EXPECT_EQ(repair_utf8(input), expected) << ::testing::PrintToString(input);
+    EXPECT_EQ(asset_lookup_candidates("/" + input).front(), "/" + expected) << input;
   }
-}
-
-TEST(PercentDecoding, DecodesValidEscapesAndKeepsMalformedOnes) {
-  const std::pair<std::string_view, std::string> cases[] = {
-      {"%41%62c", "Abc"},   {"%e4%B8%ad", "\xE4\xB8\xAD"}, {"100%", "100%"}, {"%4", "%4"},
-      {"%g1", "%g1"},       {"%%41", "%A"},                {"a+b", "a+b"},   {"%2F", "/"},
-      {"%FF", std::string(kReplacement)},
-  };
-  for (const auto& [input, expected] : cases) EXPECT_EQ(percent_decode_lossy(input), expected) << input;
 }
 
 TEST(AssetLookupCandidates, TriesPathThenHtmlThenIndex) {

@@ -38,14 +38,27 @@ TEST(PercentEncoding, DecodesOnlyWellFormedEscapes) {
   EXPECT_EQ(percent_decode("%00"), std::string(1, '\0'));
 }
 
-TEST(Utf8Text, ReplacesMalformedSequences) {
-  EXPECT_EQ(to_valid_utf8("münchen 日本 😀"), "münchen 日本 😀");
-  const std::string replacement = "\xEF\xBF\xBD";
-  EXPECT_EQ(to_valid_utf8("a\xFF" "b"), "a" + replacement + "b");
-  EXPECT_EQ(to_valid_utf8("\xC3"), replacement);                                   // cut off
-  EXPECT_EQ(to_valid_utf8("\xC0\xAF"), replacement + replacement);                 // overlong
-  EXPECT_EQ(to_valid_utf8("\xED\xA0\x80"), replacement + replacement + replacement);  // surrogate
-  EXPECT_EQ(to_valid_utf8("\xF4\x90\x80\x80").substr(0, 3), replacement);          // above U+10FFFF
+// One replacement character for each maximal part that is not well-formed, as decoders do.
+TEST(Utf8Text, ReplacesEachMaximalMalformedPartOnce) {
+  const std::string r = "\xEF\xBF\xBD";
+  const std::pair<std::string, std::string> cases[] = {
+      {"münchen 日本 😀", "münchen 日本 😀"},
+      {"a\xFF" "b", "a" + r + "b"},
+      {"\x80", r},
+      {"\xC3", r},                                          // cut off at the end
+      {"\xC0\xAF", r + r},                                  // overlong lead bytes
+      {"\xE0\x80\xAF", r + r + r},                          // overlong three-byte form
+      {"\xED\xA0\x80", r + r + r},                          // surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},                  // above U+10FFFF
+      {"\xF0\x9F\x90", r},                                  // a cut four-byte character is one part
+      {"\xF0\x9F\x90x", r + "x"},
+      {"\xE2\x82" "A", r + "A"},                            // a cut three-byte character is one part
+      {"\xE4\xB8\xAD\xE6\x96", "\xE4\xB8\xAD" + r},         // whole character, then a cut one
+      {"\xE2\x82\xE2\x82\xAC", r + "\xE2\x82\xAC"},         // a cut character, then a whole one
+  };
+  for (const auto& [input, expected] : cases) {
+    EXPECT_EQ(to_valid_utf8(input), expected) << ::testing::PrintToString(input);
+  }
 }
 
 }  // namespace

@@ -5,34 +5,42 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// Length of the well-formed sequence starting at `i`, or 0 when there is none.
-std::size_t sequence_length(std::string_view bytes, std::size_t i) {
-  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-  const unsigned char lead = at(i);
-  if (lead < 0x80) return 1;
+// The well-formed sequence starting at `i` is `length` bytes long; when it is cut short by a
+// byte that cannot continue it, `length` is 0 and `taken` counts the bytes of the broken start
+// (a maximal subpart), which all become one replacement character.
+struct Sequence {
   std::size_t length = 0;
-  unsigned char second_min = 0x80, second_max = 0xBF;
+  std::size_t taken = 1;
+};
+
+Sequence read_sequence(std::string_view bytes, std::size_t i) {
+  const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+  if (lead < 0x80) return {1, 1};
+  std::size_t continuation = 0;
+  // The first continuation byte's range depends on the lead byte: no overlong forms, no
+  // surrogates, nothing above U+10FFFF. Later ones are always 80..BF.
+  unsigned char low = 0x80, high = 0xBF;
   if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
+    continuation = 1;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) second_min = 0xA0;  // overlong
-    if (lead == 0xED) second_max = 0x9F;  // surrogates
+    continuation = 2;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) second_min = 0x90;  // overlong
-    if (lead == 0xF4) second_max = 0x8F;  // above U+10FFFF
+    continuation = 3;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
   } else {
-    return 0;
+    return {0, 1};
   }
-  if (i + length > bytes.size()) return 0;
-  if (at(i + 1) < second_min || at(i + 1) > second_max) return 0;
-  for (std::size_t k = 2; k < length; ++k) {
-    if (!is_continuation(at(i + k))) return 0;
+  std::size_t end = i + 1;
+  for (std::size_t taken = 0; taken < continuation; ++taken, ++end) {
+    if (end >= bytes.size()) return {0, end - i};
+    const auto byte = static_cast<unsigned char>(bytes[end]);
+    if (byte < low || byte > high) return {0, end - i};
+    low = 0x80, high = 0xBF;
   }
-  return length;
+  return {end - i, end - i};
 }
 
 }  // namespace
@@ -41,14 +49,13 @@ std::string to_valid_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t length = sequence_length(bytes, i);
-    if (length == 0) {
+    const Sequence sequence = read_sequence(bytes, i);
+    if (sequence.length == 0) {
       out += kReplacement;
-      ++i;
     } else {
-      out.append(bytes.substr(i, length));
-      i += length;
+      out.append(bytes.substr(i, sequence.length));
     }
+    i += sequence.taken;
   }
   return out;
 }

@@ -5,8 +5,10 @@
 
 namespace nookling::url {
 
-// Every byte sequence that is not well-formed UTF-8 (stray continuation bytes, overlong forms,
-// surrogates, values above U+10FFFF, cut-off sequences) becomes U+FFFD; the rest is kept.
+// Every maximal part of the bytes that is not well-formed UTF-8 (a stray continuation byte,
+// a byte that never starts a character, the broken start of an overlong form, a surrogate,
+// a value above U+10FFFF or a cut-off character) becomes one U+FFFD; the rest is kept.
+// This is the replacement decoders use (the Encoding Standard's UTF-8 decode).
 std::string to_valid_utf8(std::string_view bytes);
 
 }  // namespace nookling::url
