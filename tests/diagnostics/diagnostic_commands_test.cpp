@@ -79,13 +79,14 @@ TEST_F(DiagnosticCommandsTest, ExportWithoutADesktopOrWithAnUnwritableOne) {
 }
 
 TEST_F(DiagnosticCommandsTest, ExportRepliesWithValidUnicodeForAnyPath) {
-  std::filesystem::path odd = desktop / "desk\xFFtop";
+  // A stray byte and a cut-off character: each becomes one replacement character.
+  std::filesystem::path odd = desktop / "desk\xFFtop\xE6\x96";
   std::filesystem::create_directory(odd);
   shell.desktop = odd;
   auto reply = diagnostic_export("manager", shell, runtime);
   ASSERT_TRUE(reply) << reply.error();
   auto text = reply.value().get<std::string>();
-  EXPECT_NE(text.find("desk\xEF\xBF\xBDtop"), std::string::npos) << text;
+  EXPECT_NE(text.find("desk\xEF\xBF\xBDtop\xEF\xBF\xBD/"), std::string::npos) << text;
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(odd), {}), 1);
 }
 
