@@ -22,6 +22,12 @@ using Reply = Expected<Json>;
 inline constexpr const char* kManagerOnly = "此窗口无权限";
 inline constexpr const char* kRelayCallerRefused = "无权限";
 
+// The three windows of the program, by label.
+inline constexpr const char* kManagerWindow = "manager";
+inline constexpr const char* kPanelWindow = "panel";
+inline constexpr const char* kPetWindow = "pet";
+inline constexpr const char* kPetWindowMissing = "桌宠窗口未找到";
+
 // Relay connection (socket_commands.cpp). socket_open runs on the asynchronous runtime and
 // answers through `reply` when it ends.
 void socket_open(const std::string& caller, App& app, std::shared_ptr<Runtime> runtime,

@@ -8,6 +8,8 @@
 namespace nookling {
 
 shell::Menu tray_menu();
+// The tray icon's tooltip: the product name.
+std::string tray_tooltip();
 shell::Menu app_menu();
 shell::Menu pet_context_menu();
 

@@ -1,9 +1,31 @@
-// Placeholder until the panel window commands land.
+// Bringing the interaction panel to the front, optionally at one of its sections. Nothing here
+// reports an error: a panel that cannot be shown simply stays as it was.
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 #include "src/main/commands.h"
 
 namespace nookling {
 
-void open_panel(shell::Shell&) {}
-void open_section(shell::Shell&, const std::string&) {}
+namespace {
+
+constexpr std::array<std::string_view, 6> kPanelSections = {"pet", "days", "room", "inbox", "games", "avatar"};
+
+}  // namespace
+
+void open_panel(shell::Shell& shell) {
+  shell::Window* panel = shell.window_by_label(kPanelWindow);
+  if (!panel) return;
+  (void)panel->show();
+  // Focus even when showing failed: the window may already be on screen.
+  (void)panel->set_focus();
+}
+
+void open_section(shell::Shell& shell, const std::string& section) {
+  if (std::find(kPanelSections.begin(), kPanelSections.end(), section) == kPanelSections.end()) return;
+  open_panel(shell);
+  (void)shell.emit_to(kPanelWindow, "navigate", Json(section));
+}
 
 }  // namespace nookling
