@@ -1,4 +1,4 @@
-#include "src/shell/gtk/gtk_shell.h"
+#include "src/shell/gtk/gtk_shell_impl.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib/gstdio.h>
@@ -109,10 +109,10 @@ Json optional_arg(const Json& args, const std::string& key) {
 
 Expected<std::unique_ptr<GtkShell>> GtkShell::create(ShellOptions options) {
   if (!gtk_init_check(nullptr, nullptr)) return fail("failed to open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
-  return std::unique_ptr<GtkShell>(new GtkShell(std::move(options)));
+  return std::unique_ptr<GtkShell>(std::make_unique<GtkShellImpl>(std::move(options)));
 }
 
-GtkShell::GtkShell(ShellOptions options) : options_(std::move(options)), main_thread_(std::this_thread::get_id()) {
+GtkShellImpl::GtkShellImpl(ShellOptions options) : options_(std::move(options)), main_thread_(std::this_thread::get_id()) {
   g_set_prgname(options_.identity.package_name.empty() ? "nookling" : options_.identity.package_name.c_str());
   g_set_application_name(options_.identity.product_name.c_str());
   set_default_window_icon();
@@ -134,19 +134,19 @@ GtkShell::GtkShell(ShellOptions options) : options_(std::move(options)), main_th
   register_asset_scheme(context_, &options_.serve);
 }
 
-GtkShell::~GtkShell() {
+GtkShellImpl::~GtkShellImpl() {
   // The process is ending: windows and the web runtime go with it.
   windows_.clear();
   if (context_) g_object_unref(context_);
 }
 
-void GtkShell::set_command_handler(std::function<bool(CommandCall)> handler) { command_handler_ = std::move(handler); }
+void GtkShellImpl::set_command_handler(std::function<bool(CommandCall)> handler) { command_handler_ = std::move(handler); }
 
-void GtkShell::set_window_event_handler(std::function<bool(const std::string&, WindowEvent)> handler) {
+void GtkShellImpl::set_window_event_handler(std::function<bool(const std::string&, WindowEvent)> handler) {
   window_event_handler_ = std::move(handler);
 }
 
-Status GtkShell::create_windows() {
+Status GtkShellImpl::create_windows() {
   for (const auto& config : options_.windows) {
     if (find(config.label)) return fail("a window labelled " + config.label + " already exists");
     ViewResources resources;
@@ -161,29 +161,29 @@ Status GtkShell::create_windows() {
   return {};
 }
 
-int GtkShell::run() {
+int GtkShellImpl::run() {
   gtk_main();
   return exit_status_;
 }
 
-WebViewWindow* GtkShell::find(std::string_view label) {
+WebViewWindow* GtkShellImpl::find(std::string_view label) {
   for (auto& window : windows_) {
     if (window->label() == label) return window.get();
   }
   return nullptr;
 }
 
-Window* GtkShell::window_by_label(std::string_view label) { return find(label); }
+Window* GtkShellImpl::window_by_label(std::string_view label) { return find(label); }
 
-void GtkShell::deliver_to(const std::string& label, const std::string& event, const std::string& payload_json) {
+void GtkShellImpl::deliver_to(const std::string& label, const std::string& event, const std::string& payload_json) {
   if (auto* window = find(label)) window->deliver(event, payload_json);
 }
 
-void GtkShell::deliver_to_all(const std::string& event, const std::string& payload_json) {
+void GtkShellImpl::deliver_to_all(const std::string& event, const std::string& payload_json) {
   for (auto& window : windows_) window->deliver(event, payload_json);
 }
 
-Status GtkShell::emit_to(std::string_view label, std::string_view event, const Json& payload) {
+Status GtkShellImpl::emit_to(std::string_view label, std::string_view event, const Json& payload) {
   if (auto valid = check_event_name(event); !valid) return valid;
   auto deliver = [this, label = std::string(label), event = std::string(event), text = to_json_text(payload)] {
     deliver_to(label, event, text);
@@ -192,25 +192,25 @@ Status GtkShell::emit_to(std::string_view label, std::string_view event, const J
   return {};
 }
 
-Status GtkShell::emit_all(std::string_view event, const Json& payload) {
+Status GtkShellImpl::emit_all(std::string_view event, const Json& payload) {
   if (auto valid = check_event_name(event); !valid) return valid;
   auto deliver = [this, event = std::string(event), text = to_json_text(payload)] { deliver_to_all(event, text); };
   if (on_main_thread()) deliver(); else queue_.post(std::move(deliver));
   return {};
 }
 
-void GtkShell::dispatch(std::function<void()> fn) { queue_.post(std::move(fn)); }
+void GtkShellImpl::dispatch(std::function<void()> fn) { queue_.post(std::move(fn)); }
 
-Expected<std::filesystem::path> GtkShell::app_data_dir() {
+Expected<std::filesystem::path> GtkShellImpl::app_data_dir() {
   return gtk::app_data_dir(env("XDG_DATA_HOME"), env("HOME"), options_.identity.identifier);
 }
 
-Expected<std::filesystem::path> GtkShell::desktop_dir() {
+Expected<std::filesystem::path> GtkShellImpl::desktop_dir() {
   const char* desktop = g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP);
   return gtk::desktop_dir(desktop ? std::optional<std::string>(desktop) : std::nullopt, env("HOME"));
 }
 
-Status GtkShell::set_app_menu(const Menu& menu) {
+Status GtkShellImpl::set_app_menu(const Menu& menu) {
   auto* host = find("panel");
   if (!host) return fail("no window to carry the application menu");
   GtkAccelGroup* accel_group = gtk_accel_group_new();
@@ -231,7 +231,7 @@ Status GtkShell::set_app_menu(const Menu& menu) {
   return {};
 }
 
-Status GtkShell::create_tray(const std::string& tooltip, const Menu& menu) {
+Status GtkShellImpl::create_tray(const std::string& tooltip, const Menu& menu) {
   // The indicator takes its icon from a file: write the embedded one to the user's cache.
   auto icon = std::filesystem::path(g_get_user_cache_dir()) / options_.identity.identifier / "icons" /
               (options_.identity.package_name + "-tray.png");
@@ -247,13 +247,13 @@ Status GtkShell::create_tray(const std::string& tooltip, const Menu& menu) {
   return show_tray_icon(id, icon, tooltip, tray_menu);
 }
 
-void GtkShell::set_menu_handler(std::function<void(const std::string&)> handler) { menu_handler_ = std::move(handler); }
+void GtkShellImpl::set_menu_handler(std::function<void(const std::string&)> handler) { menu_handler_ = std::move(handler); }
 
-void GtkShell::on_item_chosen(const std::string& id) {
+void GtkShellImpl::on_item_chosen(const std::string& id) {
   if (menu_handler_) menu_handler_(id);
 }
 
-void GtkShell::exit(int status) {
+void GtkShellImpl::exit(int status) {
   if (!on_main_thread()) {
     queue_.post([this, status] { exit(status); });
     return;
@@ -262,12 +262,12 @@ void GtkShell::exit(int status) {
   if (gtk_main_level() > 0) gtk_main_quit();
 }
 
-bool GtkShell::on_close_request(WebViewWindow& window) {
+bool GtkShellImpl::on_close_request(WebViewWindow& window) {
   // Without a handler no window closes either: the program relies on all of them.
   return window_event_handler_ ? window_event_handler_(window.label(), WindowEvent::CloseRequested) : true;
 }
 
-void GtkShell::on_script_message(WebViewWindow& window, JSCValue* message, WebKitScriptMessageReply* reply) {
+void GtkShellImpl::on_script_message(WebViewWindow& window, JSCValue* message, WebKitScriptMessageReply* reply) {
   auto pending = std::make_shared<PendingReply>(queue_, reply, jsc_value_get_context(message), "(unnamed)");
   Answer answer = [pending](Expected<Json> result) { pending->send(std::move(result)); };
 
@@ -307,7 +307,7 @@ void GtkShell::on_script_message(WebViewWindow& window, JSCValue* message, WebKi
   if (!command_handler_ || !command_handler_(std::move(command))) answer(fail("Command " + name + " not found"));
 }
 
-void GtkShell::run_shell_command(WebViewWindow& caller, const std::string& name, const Json& args, const Answer& answer) {
+void GtkShellImpl::run_shell_command(WebViewWindow& caller, const std::string& name, const Json& args, const Answer& answer) {
   auto command = name.substr(name.find('|') + 1);
   if (name == "plugin:event|listen" || name == "plugin:event|unlisten") {
     auto event = string_arg(args, "event", command);
