@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "config/semantic_version.h"
+#include "config/shell_permissions.h"
 #include "src/shell/expected.h"
 
 namespace nookling::config {
@@ -53,6 +55,7 @@ struct ServedAsset {
 };
 
 struct UpdaterSettings {
+  std::string host;      // the update site, "name[:port]"; downloads lie under https://<host>/downloads/updates/
   std::string endpoint;  // https://<update host>/downloads/updates/stable.json
   std::string pubkey;    // base64 minisign public key document
   bool require_signed_version = true;
@@ -67,6 +70,23 @@ Expected<std::unique_ptr<const AppContext>> create_app_context();
 const PackageIdentity& identity(const AppContext& context);
 const std::vector<WindowConfig>& windows(const AppContext& context);
 const UpdaterSettings& updater(const AppContext& context);
+const SemanticVersion& package_version(const AppContext& context);  // the identity's version, parsed
+
+// The development server a development build loads its pages from: "http://127.0.0.1:1420/".
+const std::string& dev_url(const AppContext& context);
+
+// The embedded files, sorted by path.
+std::span<const Asset> assets(const AppContext& context);
+
+// The one module script the start page loads, and "'sha256-<base64>'" of its bytes.
+std::string_view script_path(const AppContext& context);
+std::string_view script_hash(const AppContext& context);
+
+// The policy every HTML page is sent with: the configured policy, the script hash added to script-src.
+const std::string& page_security_policy(const AppContext& context);
+
+// Shell command name -> window labels admitted to call it.
+const ShellCommandTable& shell_command_grants(const AppContext& context);
 
 // The page policy as configured (without the bundle hash).
 const std::string& content_security_policy(const AppContext& context);
@@ -80,3 +100,10 @@ Expected<ServedAsset> serve_asset(const AppContext& context, std::string_view re
 Status check_shell_command(const AppContext& context, std::string_view command, std::string_view window_label);
 
 }  // namespace nookling::config
+
+// The record's layout stays inside the config library; this lets every holder of the
+// unique_ptr destroy it without seeing the layout.
+template <>
+struct std::default_delete<const nookling::config::AppContext> {
+  void operator()(const nookling::config::AppContext* context) const;
+};
