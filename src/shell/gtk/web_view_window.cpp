@@ -109,6 +109,9 @@ WebViewWindow::~WebViewWindow() {
 }
 
 void WebViewWindow::open(const std::string& url, bool visible, bool focus) {
+  // Hidden windows get their native window now too: they exist from the start, and requests
+  // such as the monitor lookup work before they are first shown.
+  gtk_widget_realize(GTK_WIDGET(window_));
   webkit_web_view_load_uri(view_, url.c_str());
   if (visible) {
     gtk_widget_show(GTK_WIDGET(window_));
