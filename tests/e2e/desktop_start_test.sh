@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Starts the real program under its own Xvfb and session bus and checks it from outside the
-# process, as a user's desktop would see it:
+# Starts the real program on the display given by DISPLAY (tests/shell/with_display.sh makes one,
+# with a session bus) and checks it from outside the process, as a user's desktop would see it:
 #   1. profile "qa-a", a fresh data directory whose settings hide the pet: the three windows
 #      exist with their titles and sizes, only the panel is shown, the pet window has no frame;
 #      a close request on the panel hides it and the process lives on; the same on the manager
@@ -15,22 +15,19 @@ set -euo pipefail
 
 NOOKLING=$1
 SEND_CLOSE=$2
-SCREEN_W=1280
-SCREEN_H=1024
 WAIT_LIMIT=60  # seconds any one condition may take to come true
 
-for tool in Xvfb xdotool xwininfo xprop dbus-daemon; do
+for tool in xdotool xwininfo xprop import; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps.sh)"; exit 1; }
 done
+[ -n "${DISPLAY:-}" ] || { echo "FAIL: no display (run through tests/shell/with_display.sh)"; exit 1; }
+SCREEN_W=$(xwininfo -root | awk '/^  Width:/ {print $2}')
+SCREEN_H=$(xwininfo -root | awk '/^  Height:/ {print $2}')
 
 WORK=$(mktemp -d)
-XVFB_PID=""
-BUS_PID=""
 APP_PID=""
 cleanup() {
   [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
-  [ -n "$BUS_PID" ] && kill "$BUS_PID" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -44,20 +41,6 @@ check() {  # check DESCRIPTION EXPECTED ACTUAL
     failed=$((failed + 1)); echo "FAIL: $1: expected '$2', got '$3'"
   fi
 }
-
-# Our own X server on a free display number.
-exec 5>"$WORK/display"
-Xvfb -displayfd 5 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 1 $((WAIT_LIMIT * 10))); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-exec 5>&-
-export DISPLAY=":$(head -n1 "$WORK/display")"
-unset WAYLAND_DISPLAY
-
-# Our own session bus (the tray icon registers on it).
-BUS_INFO=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1)
-export DBUS_SESSION_BUS_ADDRESS=$(echo "$BUS_INFO" | sed -n 1p)
-BUS_PID=$(echo "$BUS_INFO" | sed -n 2p)
 
 # wait_for DESCRIPTION COMMAND...: polls until the command succeeds.
 wait_for() {
