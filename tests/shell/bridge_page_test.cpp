@@ -147,6 +147,31 @@ Run run_pages() {
       if (pet_listening) call.reply(Json()); else pet_waiter = call.reply;
       return true;
     }
+    if (call.name == "drop_reply") return true;  // a body that never answers
+    if (call.name == "window_requests") {
+      // The window requests the program makes, on the calling page's own window.
+      auto* window = shell.window_by_label(call.caller);
+      Json results = Json::object();
+      auto record = [&](const char* name, const nookling::Status& status) {
+        results[name] = status ? Json("ok") : Json(status.error());
+      };
+      record("focusable", window->set_focusable(false));
+      record("pass_through_on", window->set_ignore_cursor_events(true));
+      record("pass_through_off", window->set_ignore_cursor_events(false));
+      record("position", window->set_position(40, 50));
+      record("popup", window->popup_menu({nookling::shell::MenuEntry::item("a", "A"),
+                                          nookling::shell::MenuEntry::submenu("S", {nookling::shell::MenuEntry::item("b", "B")})},
+                                         10, 10));
+      auto monitor = window->current_monitor();
+      if (monitor && monitor.value()) {
+        const auto& m = *monitor.value();
+        results["monitor"] = Json::array({m.x, m.y, m.width, m.height, m.scale});
+      } else {
+        results["monitor"] = monitor ? Json("none") : Json(monitor.error());
+      }
+      call.reply(results);
+      return true;
+    }
     if (call.name == "emit_late") {
       (void)shell.emit_to("panel", "late", Json(1));
       call.reply(Json());
@@ -209,6 +234,19 @@ TEST(BridgePage, CommandCallsAndReplies) {
        refused("invalid args `event` for command `listen`: command listen missing required key event")},
   };
   for (const auto& c : cases) EXPECT_EQ(step(c.step), c.expected) << c.step;
+}
+
+TEST(BridgePage, ABodyThatDropsItsReplyStillSettlesTheCall) {
+  EXPECT_EQ(step("drop_reply"), refused("Command drop_reply ended without a reply"));
+}
+
+TEST(BridgePage, WindowRequestsOnARealWindow) {
+  EXPECT_EQ(step("window_requests"), ok(Json{{"focusable", "ok"},
+                                             {"pass_through_on", "ok"},
+                                             {"pass_through_off", "ok"},
+                                             {"position", "ok"},
+                                             {"popup", "ok"},
+                                             {"monitor", Json::array({0.0, 0.0, 1280.0, 1024.0, 1.0})}}));
 }
 
 TEST(BridgePage, ShellCommandsPassThePermissionTablePerWindow) {

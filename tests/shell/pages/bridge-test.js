@@ -22,6 +22,7 @@ async function panel() {
   await report("invoke", await outcome(bridge.invoke("echo", { value: 42 })));
   await report("answer_later", await outcome(bridge.invoke("answer_later")));
   await report("unknown", await outcome(bridge.invoke("no_such_command")));
+  await report("drop_reply", await outcome(bridge.invoke("drop_reply")));
   await report("version", await outcome(bridge.invoke("plugin:app|version")));
   await report("window_hide", await outcome(bridge.invoke("plugin:window|hide", { label: "panel" })));
   await report("updater", await outcome(bridge.invoke("plugin:updater|check")));
@@ -58,6 +59,7 @@ async function panel() {
 
 async function pet() {
   await report("pet_version", await outcome(bridge.invoke("plugin:app|version")));
+  await report("window_requests", await outcome(bridge.invoke("window_requests")));
   await bridge.listen("ping", () => report("pet_got_ping"));
   const note = new Promise((resolve) => {
     bridge.listen("note", resolve).then(() => report("pet_listening"));
