@@ -108,6 +108,9 @@ Json optional_arg(const Json& args, const std::string& key) {
 }  // namespace
 
 Expected<std::unique_ptr<GtkShell>> GtkShell::create(ShellOptions options) {
+  // The pet needs to place itself and stay above other windows, which Wayland does not let a
+  // client do: prefer X11 (XWayland on a Wayland desktop), fall back to whatever there is.
+  gdk_set_allowed_backends("x11,*");
   if (!gtk_init_check(nullptr, nullptr)) return fail("failed to open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
   return std::unique_ptr<GtkShell>(std::make_unique<GtkShellImpl>(std::move(options)));
 }
