@@ -10,12 +10,17 @@
 
 namespace nookling::config {
 
+const PackageIdentity& package_identity() {
+  static const PackageIdentity identity{.product_name = "Nookling",
+                                        .version = std::string(build::kPackageVersion),
+                                        .identifier = "com.nookling.app",
+                                        .package_name = "nookling"};
+  return identity;
+}
+
 Expected<std::unique_ptr<const AppContext>> create_app_context(const EmbeddedAssets& embedded) {
   auto context = std::make_unique<AppContext>();
-  context->identity = {.product_name = "Nookling",
-                       .version = std::string(build::kPackageVersion),
-                       .identifier = "com.nookling.app",
-                       .package_name = "nookling"};
+  context->identity = package_identity();
 
   auto version = parse_semantic_version(context->identity.version);
   if (!version) return Error{version.error()};

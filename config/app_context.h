@@ -64,6 +64,9 @@ struct UpdaterSettings {
 
 struct AppContext;
 
+// The package identity alone, for code that needs the names without the whole record.
+const PackageIdentity& package_identity();
+
 // Builds the whole record. Stops (returns an error) only when a built-in value is malformed.
 Expected<std::unique_ptr<const AppContext>> create_app_context();
 

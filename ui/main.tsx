@@ -1,5 +1,5 @@
 import "./styles.css";
-import { startViewRouter } from "./view-router";
+import { ViewRouter } from "./view-router";
 
 // The web entry: every window loads this page; the `view` query picks what it becomes.
-startViewRouter();
+ViewRouter();

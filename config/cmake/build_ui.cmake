@@ -1,7 +1,7 @@
 # Builds the web application into DIST_DIR (run with cmake -P from the build):
 #   -DUI_DIR=<repo>/ui -DDIST_DIR=<dist> -DNPM=<npm> -DSTAMP=<stamp file>
 if(NOT EXISTS "${UI_DIR}/node_modules")
-  message(FATAL_ERROR "The web app's packages are missing (${UI_DIR}/node_modules): run npm ci in ui/")
+  message(FATAL_ERROR "ui/node_modules is missing: run npm ci in ui/")
 endif()
 if(NOT NPM)
   message(FATAL_ERROR "npm was not found; install Node.js and npm, then run npm ci in ui/")

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/window_table.h"
 #include "src/main/app.h"
 #include "src/main/runtime.h"
 #include "src/shell/expected.h"
@@ -23,9 +24,9 @@ inline constexpr const char* kManagerOnly = "此窗口无权限";
 inline constexpr const char* kRelayCallerRefused = "无权限";
 
 // The three windows of the program, by label.
-inline constexpr const char* kManagerWindow = "manager";
-inline constexpr const char* kPanelWindow = "panel";
-inline constexpr const char* kPetWindow = "pet";
+using config::kManagerWindow;
+using config::kPanelWindow;
+using config::kPetWindow;
 inline constexpr const char* kPetWindowMissing = "桌宠窗口未找到";
 
 // Relay connection (socket_commands.cpp). socket_open runs on the asynchronous runtime and

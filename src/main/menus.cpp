@@ -1,6 +1,8 @@
 // The three menus as data, and the one handler every chosen item reaches by its id.
 #include "src/main/menus.h"
 
+#include "config/app_context.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -44,7 +46,7 @@ constexpr std::array<Choice, 4> kActivities = {{
     {"free", "有空"}, {"focus", "专注中"}, {"meeting", "会议中"}, {"rest", "休息中"}}};
 constexpr std::array<int, 4> kOpacityPercents = {100, 80, 60, 30};
 
-std::string_view product_name() { return "Nookling"; }
+std::string_view product_name() { return config::package_identity().product_name; }
 
 MenuEntry item(std::string_view id, std::string_view text, std::string_view accelerator = {}) {
   return MenuEntry::item(std::string(id), std::string(text), std::string(accelerator));

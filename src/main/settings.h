@@ -2,6 +2,7 @@
 // The persisted settings of one profile (settings.json) and its reader.
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace nookling {
 
@@ -11,6 +12,10 @@ struct Settings {
   double opacity = 1.0;     // 0.3 to 1.0 once loaded
   bool interactive = true;  // false: mouse pass-through on the pet window
 };
+
+// The built-in relay service address (a build setting): what a missing, invalid or refused
+// address in settings.json falls back to.
+std::string_view default_server_address();
 
 // Reads settings.json leniently: any problem falls back to the defaults. Never fails, never writes.
 Settings load_settings(const std::filesystem::path& settings_file);

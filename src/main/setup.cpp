@@ -5,19 +5,15 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <system_error>
 
+#include "src/diagnostics/diagnostics_log.h"
 #include "src/main/commands.h"
 #include "src/main/menus.h"
 #include "src/main/runtime.h"
 #include "src/main/settings.h"
 
 namespace nookling {
-
-// Provided by the diagnostics log.
-Status record_diagnostic(const std::filesystem::path& directory, std::string_view code,
-                         const std::optional<std::string>& trace);
 
 namespace {
 
@@ -83,7 +79,7 @@ Status setup_app(App& app, const std::string& profile) {
   return {};
 }
 
-bool handle_window_event(shell::Shell& shell, const std::string& label, shell::WindowEvent event) {
+bool handle_window_event(shell::Shell& shell, std::string_view label, shell::WindowEvent event) {
   if (event != shell::WindowEvent::CloseRequested) return false;
   // No window is ever destroyed; closing the panel only hides it, keeping its page and state.
   if (label == kPanelWindow) {

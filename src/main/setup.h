@@ -12,6 +12,6 @@ namespace nookling {
 Status setup_app(App& app, const std::string& profile);
 
 // Returns true when the shell must refuse the event's default action (every close request).
-bool handle_window_event(shell::Shell& shell, const std::string& label, shell::WindowEvent event);
+bool handle_window_event(shell::Shell& shell, std::string_view label, shell::WindowEvent event);
 
 }  // namespace nookling

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
+#include <system_error>
 
 #include "src/main/commands.h"
 #include "src/main/menus.h"
@@ -150,6 +152,21 @@ TEST_F(PetCommandTest, OpacityWithUnwritableSettingsKeepsTheValueInMemoryAndSend
   ASSERT_FALSE(reply.ok());
   EXPECT_EQ(reply.error(), save_error());
   EXPECT_EQ(runtime.settings.get().opacity, 0.8);
+  EXPECT_TRUE(shell.events().empty());
+}
+
+TEST_F(PetCommandTest, OpacityWithAReadOnlySettingsFileReportsPermissionDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files; the folder-in-the-way case covers this";
+  ASSERT_TRUE(save_settings(runtime).ok());
+  const std::string before = saved();
+  fs::permissions(runtime.settings_path, fs::perms::owner_read);
+
+  Reply reply = pet_opacity(shell, runtime, 0.8);
+
+  ASSERT_FALSE(reply.ok());
+  EXPECT_EQ(reply.error(), std::make_error_code(std::errc::permission_denied).message());
+  EXPECT_EQ(runtime.settings.get().opacity, 0.8);
+  EXPECT_EQ(saved(), before);
   EXPECT_TRUE(shell.events().empty());
 }
 

@@ -1,11 +1,5 @@
 #include "tests/app/recording_shell.h"
 
-#include <stdlib.h>
-
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
-
 namespace nookling::testing {
 
 void LoggingWindow::note(const std::string& request) { shell_.note(label() + ":" + request); }
@@ -104,24 +98,6 @@ void RecordingShell::set_menu_handler(std::function<void(const std::string&)> ha
 void RecordingShell::exit(int status) {
   note("exit");
   HeadlessShell::exit(status);
-}
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "nookling-app-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary directory");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::string read_file(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
 }
 
 }  // namespace nookling::testing

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/headless_shell.h"
+#include "tests/support/temp_dir.h"
 
 namespace nookling::testing {
 
@@ -62,20 +63,6 @@ class RecordingShell : public HeadlessShell {
   std::map<std::string, std::unique_ptr<LoggingWindow>, std::less<>> wrappers_;
 };
 
-// A fresh directory under the system's temporary folder, removed with its content at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-std::string read_file(const std::filesystem::path& file);
 
 }  // namespace nookling::testing
 

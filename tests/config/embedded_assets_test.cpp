@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "config/app_context.h"
+#include "tests/config/built_in_context.h"
 #include "config/content_security_policy.h"
 #include "config/content_types.h"
 
@@ -47,15 +48,7 @@ std::string directive(const std::string& policy, std::string_view name) {
   return policy.substr(start, policy.find(';', start) - start);
 }
 
-class EmbeddedAssetsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto context = create_app_context();
-    ASSERT_TRUE(context) << context.error();
-    context_ = std::move(context).value();
-  }
-  std::unique_ptr<const AppContext> context_;
-};
+using EmbeddedAssetsTest = testing::BuiltInContextTest;
 
 TEST_F(EmbeddedAssetsTest, EveryDistFileIsServedByteForByte) {
   const auto files = dist_files();

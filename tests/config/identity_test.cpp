@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "config/app_context.h"
+#include "tests/config/built_in_context.h"
 #include "config/dev_url.h"
 #include "config/semantic_version.h"
 #include "config/update_channel.h"
@@ -13,15 +14,7 @@ constexpr std::string_view kDevelopmentKey =
     "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXk6IDREQTA0MDZEODg4ODREODMKUldTRFRZaUliVUNnVFhDTnFHYmt0bmUxaz"
     "FJbjV5TmwxQmdiUzZMaFZjL0RzbWN3QW9RQlhRSTEK";
 
-class IdentityTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto context = create_app_context();
-    ASSERT_TRUE(context) << context.error();
-    context_ = std::move(context).value();
-  }
-  std::unique_ptr<const AppContext> context_;
-};
+using IdentityTest = testing::BuiltInContextTest;
 
 TEST_F(IdentityTest, PackageIdentity) {
   const auto& id = identity(*context_);

@@ -1,19 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "config/app_context.h"
+#include "tests/config/built_in_context.h"
 
 namespace nookling::config {
 namespace {
 
-class ShellPermissionsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto context = create_app_context();
-    ASSERT_TRUE(context) << context.error();
-    context_ = std::move(context).value();
-  }
-  std::unique_ptr<const AppContext> context_;
-};
+using ShellPermissionsTest = testing::BuiltInContextTest;
 
 TEST_F(ShellPermissionsTest, AdmitsExactlyTheResolvedGrants) {
   struct Case {
