@@ -45,6 +45,13 @@ void make_transparent(GtkWidget* window, WebKitWebView* view) {
   webkit_web_view_set_background_color(view, &clear);
 }
 
+// The pages bring their own menus; the web runtime's own (back, forward, reload) would only
+// lead away from them. Text fields and selections keep theirs for copy and paste.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult* hit, gpointer) {
+  bool text = webkit_hit_test_result_context_is_editable(hit) || webkit_hit_test_result_context_is_selection(hit);
+  return text ? FALSE : TRUE;
+}
+
 }  // namespace
 
 WebViewWindow::WebViewWindow(const config::WindowConfig& config, const ViewResources& resources, WindowHost& host)
@@ -94,6 +101,7 @@ WebViewWindow::WebViewWindow(const config::WindowConfig& config, const ViewResou
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(content_, "script-message-with-reply-received::nookling", G_CALLBACK(on_script_message), this);
@@ -174,8 +182,14 @@ Status WebViewWindow::set_position(double x, double y) {
 
 Status WebViewWindow::popup_menu(const Menu& menu, double x, double y) {
   GtkWidget* widget = GTK_WIDGET(view_);
-  GdkWindow* target = gtk_widget_get_window(widget);
+  GtkWidget* toplevel = GTK_WIDGET(window_);
+  GdkWindow* target = gtk_widget_get_window(toplevel);
   if (!target || !gtk_widget_get_mapped(widget)) return fail("the window is not shown");
+  if (!std::isfinite(x) || !std::isfinite(y)) x = y = 0;
+  // The point is in the page's coordinates; the page sits below the menu bar, if any.
+  int at_x = 0, at_y = 0;
+  gtk_widget_translate_coordinates(widget, toplevel, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)),
+                                   &at_x, &at_y);
   GtkWidget* popup = gtk_menu_new();
   MenuActions actions;
   actions.on_item = [this](const std::string& id) { host_.on_item_chosen(id); };
@@ -183,7 +197,7 @@ Status WebViewWindow::popup_menu(const Menu& menu, double x, double y) {
     gtk_widget_destroy(popup);
     return filled;
   }
-  gtk_menu_attach_to_widget(GTK_MENU(popup), widget, nullptr);
+  gtk_menu_attach_to_widget(GTK_MENU(popup), toplevel, nullptr);
   // The menu goes away once it is closed, chosen or not.
   g_signal_connect(popup, "deactivate", G_CALLBACK(+[](GtkWidget* menu, gpointer) {
                      g_idle_add(+[](gpointer m) -> gboolean {
@@ -192,8 +206,7 @@ Status WebViewWindow::popup_menu(const Menu& menu, double x, double y) {
                      }, menu);
                    }),
                    nullptr);
-  if (!std::isfinite(x) || !std::isfinite(y)) x = y = 0;
-  GdkRectangle at{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), 1, 1};
+  GdkRectangle at{at_x, at_y, 1, 1};
   gtk_menu_popup_at_rect(GTK_MENU(popup), target, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, last_press_);
   return {};
 }
