@@ -27,6 +27,10 @@ void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
   if (auto hash = path.find('#'); hash != std::string::npos) path.resize(hash);
   if (path.empty()) path = "/";
 
+  if (!*serve) {
+    finish_with_error(request, "no pages to serve");
+    return;
+  }
   auto served = (*serve)(path);
   if (!served) {
     finish_with_error(request, served.error());

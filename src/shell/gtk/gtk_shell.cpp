@@ -298,7 +298,10 @@ void GtkShellImpl::on_script_message(WebViewWindow& window, JSCValue* message, W
   }
 
   if (name.rfind("plugin:", 0) == 0) {
-    if (auto admitted = options_.admit_shell_command(name, window.label()); !admitted) {
+    // Without a permission table nothing of the shell is open to a page.
+    auto admitted = options_.admit_shell_command ? options_.admit_shell_command(name, window.label())
+                                                 : nookling::Status(fail("Command " + name + " not allowed by ACL"));
+    if (!admitted) {
       answer(fail(admitted.error()));
       return;
     }
