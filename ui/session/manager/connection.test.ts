@@ -131,13 +131,34 @@ describe("connecting", () => {
     expect(h.callsOf("socket_open")).toHaveLength(3);
   });
 
-  it("keeps reconnecting when the publish after a state time-out fails", async () => {
+  it("closes the silent socket and reconnects when the publish after a state time-out fails", async () => {
     const publish = publishFailingOnce();
     const h = await startSession({ setup: publish.install });
     publish.arm();
     await h.advance(10_000);
+    expect(h.callsOf("socket_close")).toHaveLength(1);
     await h.advance(1000);
     expect(h.callsOf("socket_open")).toHaveLength(2);
+  });
+
+  it.each([
+    ["the start", undefined],
+    ["the user's reconnect", { op: "native.reconnect" }],
+    ["a change of service", { op: "server.change", server: "https://other.example.org" }],
+  ])("keeps reconnecting when the attempt of %s breaks at its first publish", async (_name, command) => {
+    const publish = publishFailingOnce();
+    if (command === undefined) publish.arm();
+    const h = await startSession({ setup: publish.install });
+    if (command === undefined) {
+      await expect(h.started).rejects.toBe("emit failed");
+    } else {
+      publish.arm();
+      await h.control(command);
+      expect(h.last().error).toBe("emit failed");
+    }
+    const opens = h.callsOf("socket_open").length;
+    await h.advance(1000);
+    expect(h.callsOf("socket_open")).toHaveLength(opens + 1);
   });
 
   it("fails the start when native_info fails, before anything is set up", async () => {

@@ -15,8 +15,9 @@ const STATE_TIMEOUT_TEXT = "连接状态同步超时，正在重试";
 const GAVE_UP_TEXT = "多次连接失败，请检查服务并点击重新连接";
 
 // One connection attempt. Connection failures end in the snapshot and in a scheduled retry;
-// only a failed publish reaches the caller. The attempt flag is cleared on every path, or
-// reconnection would stop for good.
+// only a failed publish reaches the caller. The attempt flag is cleared on every path, and an
+// attempt that breaks at its opening publish still arms the next one, or reconnection would
+// stop for good.
 export async function connectRelay(session: SessionContext): Promise<void> {
   if (session.attemptInProgress || session.suspended) return;
   session.attemptInProgress = true;
@@ -24,7 +25,12 @@ export async function connectRelay(session: SessionContext): Promise<void> {
     session.cancelStateTimer();
     session.snapshot.connecting = true;
     delete session.snapshot.error;
-    await session.publish();
+    try {
+      await session.publish();
+    } catch (error) {
+      scheduleReconnect(session);
+      throw error;
+    }
 
     let failure: unknown;
     let opened = false;
@@ -69,8 +75,9 @@ async function stateWaitExpired(session: SessionContext): Promise<void> {
   session.requests.rejectAllPending();
   try {
     await session.publish();
-    await invoke("socket_close").catch(() => {});
   } finally {
+    // The silent socket is closed and the retry armed even when the publish failed.
+    await invoke("socket_close").catch(() => {});
     scheduleReconnect(session);
   }
 }
@@ -90,11 +97,7 @@ export function scheduleReconnect(session: SessionContext): void {
   session.attempts += 1;
   session.reconnectTimer = setTimeout(() => {
     session.reconnectTimer = undefined;
-    connectRelay(session).catch((error: unknown) => {
-      session.reportUnhandled(error);
-      // The attempt broke before it could arrange its own retry: keep the back-off going.
-      if (session.reconnectTimer === undefined && !session.attemptInProgress) scheduleReconnect(session);
-    });
+    connectRelay(session).catch((error: unknown) => session.reportUnhandled(error));
   }, delay);
 }
 

@@ -225,6 +225,23 @@ describe("local ops", () => {
     expect(h.published()).toHaveLength(publishes + 1); // the state alone
   });
 
+  it.each([
+    ["ui.client.error", { op: "ui.client.error", code: "CLIENT_ERROR" }],
+    ["ui.telemetry", { op: "ui.telemetry", event: "app.open" }],
+    ["a skipped ui.shown", { op: "ui.shown", id: "nothing" }],
+  ])("clears error and notice on %s without publishing; the next publish carries that", async (_name, command) => {
+    const h = await startSession();
+    await h.wire({ type: "result", rid: "auth", ok: false, error: "UNAUTHORIZED" });
+    await h.wire({ type: "pair.pending", reason: "rejected" });
+    expect(h.last()).toMatchObject({ error: "身份验证失败", notice: "配对请求已拒绝" });
+    const publishes = h.published().length;
+    await h.control(command);
+    expect(h.published()).toHaveLength(publishes);
+    await h.wire({ type: "something.new" });
+    expect(h.last().error).toBeUndefined();
+    expect(h.last().notice).toBeUndefined();
+  });
+
   it("exports the diagnostics log and shows where", async () => {
     let fail = false;
     const h = await startSession({

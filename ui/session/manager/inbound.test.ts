@@ -115,6 +115,21 @@ describe("letters.sync", () => {
     expect(h.last().actions).toHaveLength(40);
   });
 
+  it.each([
+    ["left out", {}],
+    ["null", { reads: null, replied: null }],
+  ])("takes reads and replied %s as none", async (_name, members) => {
+    const h = await connected();
+    const letter = action("note");
+    await h.wire({ type: "letters.sync", actions: [letter], ...members });
+    const s = h.last();
+    expect(s.actions.map((a) => a.id)).toEqual([letter.id]);
+    expect(s.reads).toBeUndefined();
+    expect(s.replied).toEqual([]);
+    expect(s.delivery?.count).toBe(1);
+    expect(h.diagnostics()).toEqual([]);
+  });
+
   it("ends without a publish when its letters are no list", async () => {
     const h = await connected();
     const publishes = h.published().length;
@@ -142,6 +157,20 @@ describe("action.received", () => {
     await h.wire({ type: "action.received", action: item });
     expect(h.published()).toHaveLength(publishes);
     expect(h.sentOps("action.ack")).toEqual([]);
+  });
+
+  it.each([
+    ["while connected and paired", true, {}, ["UNHANDLED_REJECTION"]],
+    ["with a text for the action", true, { action: "hug" }, ["UNHANDLED_REJECTION"]],
+    ["while not connected", false, {}, []],
+  ])("ends without a publish on a push without an action %s", async (_name, online, members, recorded) => {
+    const h = await startSession();
+    if (online) await h.connect();
+    const publishes = h.published().length;
+    await h.wire({ type: "action.received", ...members });
+    expect(h.published()).toHaveLength(publishes);
+    expect(h.sentOps("action.ack")).toEqual([]);
+    expect(h.diagnostics()).toEqual(recorded);
   });
 
   it("drops an action it already holds", async () => {

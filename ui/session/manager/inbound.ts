@@ -106,8 +106,9 @@ function applyLetters(session: SessionContext, message: Message): boolean {
     (a) => isObject(a) && a.pairId === pairId && a.expires > now,
   );
   const held = new Set(s.actions.map((a) => a.id));
-  const reads = message.reads === undefined ? undefined : list<string>(message.reads, "reads");
-  const replied = message.replied === undefined ? [] : list<string>(message.replied, "replied");
+  // A service may write "none" as null as well as leave the member out.
+  const reads = message.reads == null ? undefined : list<string>(message.reads, "reads");
+  const replied = message.replied == null ? [] : list<string>(message.replied, "replied");
 
   s.actions = [...s.actions.filter((a) => !isLetterKind(a.kind)), ...synced];
   setOrDelete(s, "reads", reads);
@@ -126,15 +127,15 @@ function applyLetters(session: SessionContext, message: Message): boolean {
 }
 
 // An instant action or a letter pushed by the service, taken only when every filter passes,
-// in this order.
+// in this order. A push without an action object, while it could be taken, is a malformed
+// message and ends the handler.
 function takeAction(session: SessionContext, candidate: unknown): boolean {
   const s = session.snapshot;
-  if (!isObject(candidate)) return false;
+  if (!s.connected || !s.paired) return false;
+  if (!isObject(candidate)) throw new TypeError("action is not an object");
   const action = candidate as unknown as Action;
   const now = session.now();
   const taken =
-    s.connected &&
-    s.paired !== undefined &&
     action.pairId === s.paired.id &&
     action.expires > now &&
     !s.dnd &&
