@@ -17,8 +17,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr std::array<std::string_view, 8> kAllowedCodes = {
-    "APP_START",     "TIMEOUT",         "AUTH_ERROR",      "CLIENT_ERROR",
-    "SERVER_ERROR",  "NETWORK_ERROR",   "TRANSPORT_ERROR", "UNHANDLED_REJECTION",
+    diagnostics::kAppStartCode, "TIMEOUT",       "AUTH_ERROR",      "CLIENT_ERROR",
+    "SERVER_ERROR",             "NETWORK_ERROR", "TRANSPORT_ERROR", "UNHANDLED_REJECTION",
 };
 
 // Nesting deeper than this is not a log we wrote; reading it as garbage keeps the

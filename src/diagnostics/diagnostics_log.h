@@ -17,6 +17,8 @@ namespace diagnostics {
 inline constexpr std::string_view kLogFileName = "diagnostics.json";
 inline constexpr std::uint64_t kRetentionMs = 14ull * 24 * 60 * 60 * 1000;  // 1,209,600,000
 inline constexpr std::size_t kMaxEntries = 200;
+// What setup records at every start.
+inline constexpr std::string_view kAppStartCode = "APP_START";
 inline constexpr const char* kInvalidCode = "无效诊断类型";
 inline constexpr const char* kSaveFailed = "诊断文件保存失败";
 inline constexpr const char* kNoDesktop = "无法打开桌面";

@@ -61,7 +61,7 @@ Status setup_app(App& app, const std::string& profile) {
   if (auto status = pet->hide(); !status) return status;
 
   // A start record that cannot be written must not keep the program from starting.
-  (void)record_diagnostic(data_dir, "APP_START", std::nullopt);
+  (void)record_diagnostic(data_dir, diagnostics::kAppStartCode, std::nullopt);
 
   if (auto placed = place_pet(*pet); !placed) return placed;
 
