@@ -2,6 +2,7 @@
 
 #include <array>
 #include <exception>
+#include <functional>
 #include <string_view>
 
 #include "src/main/command_args.h"
@@ -41,7 +42,9 @@ void socket_open_command(App& app, CommandCall& call) {
     (void)args.state(app);
     return answer(call, fail(args.error()));
   }
-  socket_open(call.caller, app, app.runtime, std::move(call.reply));
+  // A call without a reply channel still gets one that the task can answer into.
+  std::function<void(Reply)> reply = call.reply ? std::move(call.reply) : [](Reply) {};
+  socket_open(call.caller, app, app.runtime, std::move(reply));
 }
 
 void socket_send_command(App& app, CommandCall& call) {

@@ -32,6 +32,21 @@ TEST_F(CommandBridgeTest, HandlesEachCommandNameWithExactlyOneReply) {
   }
 }
 
+// A call whose page has gone has no reply channel; every command, socket_open included,
+// still runs without throwing at the shell.
+TEST_F(CommandBridgeTest, HandlesACallWithoutAReplyChannel) {
+  register_runtime();
+  shell.desktop = dir.path();
+  for (const auto& name : kCommandNames) {
+    shell::CommandCall call;
+    call.name = name;
+    call.caller = "manager";
+    bool handled = false;
+    EXPECT_NO_THROW(handled = handle_invoke(app, std::move(call))) << name;
+    EXPECT_TRUE(handled) << name;
+  }
+}
+
 TEST_F(CommandBridgeTest, LeavesEveryOtherNameUnhandledAndUnanswered) {
   register_runtime();
   for (std::string name : {"Relay", "relay ", " relay", "rela", "", "publis", "publishh", "PUBLISH",
