@@ -25,11 +25,13 @@ std::string describe(const shell::Json& value) {
   return "value";
 }
 
-}  // namespace
-
+// "invalid type: string \"true\", expected a boolean": how a JSON value of the wrong type is
+// described in an argument error.
 std::string type_mismatch(const shell::Json& found, std::string_view expected) {
   return "invalid type: " + describe(found) + ", expected " + std::string(expected);
 }
+
+}  // namespace
 
 void CommandArgs::fail_argument(std::string_view key, std::string_view reason) {
   if (failed()) return;

@@ -44,8 +44,4 @@ class CommandArgs {
   std::optional<std::string> error_;
 };
 
-// "invalid type: string \"true\", expected a boolean": how a JSON value of the wrong type is
-// described in an argument error.
-std::string type_mismatch(const shell::Json& found, std::string_view expected);
-
 }  // namespace nookling
