@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/native_events.h"
 #include "config/window_table.h"
 #include "src/main/app.h"
 #include "src/main/runtime.h"
@@ -32,13 +33,7 @@ using config::kPetWindow;
 inline constexpr const char* kPetWindowMissing = "桌宠窗口未找到";
 
 // The events the native side sends to the pages.
-namespace events {
-inline constexpr std::string_view kSnapshot = "snapshot";        // to the panel and the pet
-inline constexpr std::string_view kControl = "control";          // to the session window
-inline constexpr std::string_view kNavigate = "navigate";        // to the panel
-inline constexpr std::string_view kInteraction = "interaction";  // to every window
-inline constexpr std::string_view kOpacity = "opacity";          // to every window
-}  // namespace events
+namespace events = config::events;
 
 // The panel's sections that open_section brings into view; the menus open them by these names.
 namespace sections {

@@ -3,12 +3,11 @@
 #include <array>
 #include <string>
 
+#include "config/native_events.h"
+
 namespace nookling::shell::gtk {
 
 namespace {
-constexpr std::array<std::string_view, 6> kNativeEvents = {"snapshot", "wire",        "control",
-                                                           "navigate", "interaction", "opacity"};
-
 bool allowed_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
          c == ':' || c == '_';
@@ -26,7 +25,7 @@ Status check_event_name(std::string_view event) {
 }
 
 bool is_native_event(std::string_view event) {
-  for (auto name : kNativeEvents) {
+  for (auto name : config::events::kNativeOnly) {
     if (name == event) return true;
   }
   return false;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "config/window_table.h"
 #include "src/shell/gtk/asset_scheme.h"
 #include "src/shell/gtk/embedded_resources.h"
 #include "src/shell/gtk/event_names.h"
@@ -214,7 +215,7 @@ Expected<std::filesystem::path> GtkShellImpl::desktop_dir() {
 }
 
 Status GtkShellImpl::set_app_menu(const Menu& menu) {
-  auto* host = find("panel");
+  auto* host = find(config::kPanelWindow);
   if (!host) return fail("no window to carry the application menu");
   GtkAccelGroup* accel_group = gtk_accel_group_new();
   GtkWidget* bar = gtk_menu_bar_new();
