@@ -2,12 +2,16 @@
 // The bodies of the sixteen program commands. The command bridge (command_bridge.h) takes
 // their arguments from the page's call and hands them in; each body tests its caller itself.
 // A reply is a JSON value (null for "no result") or an error text.
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "config/native_events.h"
+#include "config/window_table.h"
 #include "src/main/app.h"
 #include "src/main/runtime.h"
 #include "src/shell/expected.h"
@@ -21,6 +25,26 @@ using Reply = Expected<Json>;
 // Caller rules and their texts.
 inline constexpr const char* kManagerOnly = "此窗口无权限";
 inline constexpr const char* kRelayCallerRefused = "无权限";
+
+// The three windows of the program, by label.
+using config::kManagerWindow;
+using config::kPanelWindow;
+using config::kPetWindow;
+inline constexpr const char* kPetWindowMissing = "桌宠窗口未找到";
+
+// The events the native side sends to the pages.
+namespace events = config::events;
+
+// The panel's sections that open_section brings into view; the menus open them by these names.
+namespace sections {
+inline constexpr std::string_view kPet = "pet";
+inline constexpr std::string_view kDays = "days";
+inline constexpr std::string_view kRoom = "room";
+inline constexpr std::string_view kInbox = "inbox";
+inline constexpr std::string_view kGames = "games";
+inline constexpr std::string_view kAvatar = "avatar";
+inline constexpr std::array<std::string_view, 6> kAll = {kPet, kDays, kRoom, kInbox, kGames, kAvatar};
+}  // namespace sections
 
 // Relay connection (socket_commands.cpp). socket_open runs on the asynchronous runtime and
 // answers through `reply` when it ends.

@@ -1,0 +1,48 @@
+// Prints the time one request takes: lookup plus a full streaming Brotli decode.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "config/app_context.h"
+
+namespace {
+
+const nookling::config::AppContext& context() {
+  static const auto record = [] {
+    auto created = nookling::config::create_app_context();
+    if (!created) {
+      std::cerr << "configuration failed: " << created.error() << "\n";
+      std::exit(1);
+    }
+    return std::move(created).value();
+  }();
+  return *record;
+}
+
+void serve(benchmark::State& state, const std::string& request) {
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto served = nookling::config::serve_asset(context(), request);
+    if (!served) {
+      state.SkipWithError(served.error().c_str());
+      return;
+    }
+    bytes = served.value().body.size();
+    benchmark::DoNotOptimize(served.value().body.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["plain_bytes"] = static_cast<double>(bytes);
+}
+
+void BM_ServeScriptBundle(benchmark::State& state) { serve(state, std::string(nookling::config::script_path(context()))); }
+void BM_ServeStartPage(benchmark::State& state) { serve(state, "/index.html?view=panel"); }
+void BM_ServeUnknownPathFallback(benchmark::State& state) { serve(state, "/panel/settings/"); }
+
+BENCHMARK(BM_ServeScriptBundle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ServeStartPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ServeUnknownPathFallback)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

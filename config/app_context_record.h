@@ -1,0 +1,26 @@
+#pragma once
+// The configuration record itself; only the config library sees its layout.
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "config/app_context.h"
+#include "config/embedded_assets.h"
+
+namespace nookling::config {
+
+struct AppContext {
+  PackageIdentity identity;
+  SemanticVersion version;
+  std::string dev_url;
+  std::vector<WindowConfig> windows;
+  std::string policy;       // as configured
+  std::string page_policy;  // with the script hash, for HTML pages
+  UpdaterSettings updater;
+  ShellCommandTable shell_commands;
+  EmbeddedAssets assets;
+  std::unordered_map<std::string_view, const Asset*> assets_by_path;
+};
+
+}  // namespace nookling::config

@@ -1,0 +1,20 @@
+#pragma once
+// The events the native side emits to the pages. The session window trusts them (a `wire`
+// frame is the relay service speaking, a `control` request a window asking), so pages may
+// listen to them but never emit them.
+#include <array>
+#include <string_view>
+
+namespace nookling::config::events {
+
+inline constexpr std::string_view kSnapshot = "snapshot";        // to the panel and the pet
+inline constexpr std::string_view kWire = "wire";                // to the session window
+inline constexpr std::string_view kControl = "control";          // to the session window
+inline constexpr std::string_view kNavigate = "navigate";        // to the panel
+inline constexpr std::string_view kInteraction = "interaction";  // to every window
+inline constexpr std::string_view kOpacity = "opacity";          // to every window
+
+inline constexpr std::array<std::string_view, 6> kNativeOnly = {kSnapshot, kWire, kControl,
+                                                                kNavigate, kInteraction, kOpacity};
+
+}  // namespace nookling::config::events

@@ -1,0 +1,54 @@
+#include "config/window_table.h"
+
+#include <string>
+
+namespace nookling::config {
+namespace {
+
+std::string start_page(std::string_view label) { return "index.html?view=" + std::string(label); }
+
+}  // namespace
+
+std::vector<WindowConfig> window_table(std::string_view product_name) {
+  WindowConfig manager;  // the session window: never shown
+  manager.label = kManagerWindow;
+  manager.page = start_page(kManagerWindow);
+  manager.title = "联机管理";
+  manager.width = 100, manager.height = 100;
+  manager.visible = false;
+  manager.skip_taskbar = true;
+
+  WindowConfig panel;
+  panel.label = kPanelWindow;
+  panel.page = start_page(kPanelWindow);
+  panel.title = product_name;
+  panel.width = 570, panel.height = 770;
+  panel.min_size = {500, 650};
+
+  WindowConfig pet;  // frameless and transparent: only the pet's page is seen
+  pet.label = kPetWindow;
+  pet.page = start_page(kPetWindow);
+  pet.title = "桌宠";
+  pet.width = 240, pet.height = 250;
+  pet.visible = false;
+  pet.decorations = false;
+  pet.transparent = true;
+  pet.always_on_top = true;
+  pet.skip_taskbar = true;
+  pet.resizable = false;
+  pet.focus = false;
+
+  return {manager, panel, pet};
+}
+
+bool is_valid_window_label(std::string_view label) {
+  if (label.empty()) return false;
+  for (const char c : label) {
+    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                         c == '/' || c == ':' || c == '_';
+    if (!allowed) return false;
+  }
+  return true;
+}
+
+}  // namespace nookling::config

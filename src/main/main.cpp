@@ -1,0 +1,111 @@
+// The program's entry: choose the profile, build the built-in configuration on a thread with a
+// large stack, open the windows, run setup and the main loop until a quit.
+#include <pthread.h>
+
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/app_context.h"
+#include "src/main/app.h"
+#include "src/main/async_runtime.h"
+#include "src/main/command_bridge.h"
+#include "src/main/profile.h"
+#include "src/main/setup.h"
+#include "src/shell/gtk/gtk_shell.h"
+
+namespace {
+
+using nookling::Expected;
+using ContextResult = Expected<std::unique_ptr<const nookling::config::AppContext>>;
+
+constexpr int kFailedStart = 101;
+constexpr std::size_t kConfigStackSize = 8 * 1024 * 1024;
+
+struct ConfigJob {
+  std::optional<ContextResult> result;
+};
+
+void* build_config(void* job_ptr) {
+  auto* job = static_cast<ConfigJob*>(job_ptr);
+  try {
+    job->result.emplace(nookling::config::create_app_context());
+  } catch (const std::exception& error) {
+    job->result.emplace(nookling::fail(error.what()));
+  } catch (...) {
+    job->result.emplace(nookling::fail("unknown error"));
+  }
+  return nullptr;
+}
+
+// The configuration is one large generated construction: it is built on its own thread with an
+// 8 MiB stack, and the main thread waits for it.
+std::unique_ptr<const nookling::config::AppContext> create_config_or_exit() {
+  ConfigJob job;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kConfigStackSize);
+  pthread_t thread;
+  int created = pthread_create(&thread, &attr, build_config, &job);
+  pthread_attr_destroy(&attr);
+  if (created != 0) {
+    std::cerr << "unable to create thread with 8MiB stack: " << std::strerror(created) << "\n";
+    std::exit(kFailedStart);
+  }
+  pthread_join(thread, nullptr);
+  if (!job.result || !*job.result) {
+    std::cerr << "the built-in configuration failed during its creation: "
+              << (job.result ? job.result->error() : std::string("no result")) << "\n";
+    std::exit(kFailedStart);
+  }
+  return std::move(*job.result).value();
+}
+
+nookling::shell::gtk::ShellOptions shell_options(const nookling::config::AppContext& context, const std::string& profile) {
+  namespace config = nookling::config;
+  nookling::shell::gtk::ShellOptions options;
+  options.identity = config::identity(context);
+  options.windows = config::windows(context);
+  options.serve = [&context](std::string_view path) { return config::serve_asset(context, path); };
+  options.admit_shell_command = [&context](std::string_view command, std::string_view label) {
+    return config::check_shell_command(context, command, label);
+  };
+  options.profile = profile;
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string profile = nookling::select_profile(std::vector<std::string>(argv, argv + argc));
+  const auto context = create_config_or_exit();
+
+  auto created = nookling::shell::gtk::GtkShell::create(shell_options(*context, profile));
+  if (!created) {
+    std::cerr << "运行桌宠失败: " << created.error() << "\n";
+    return kFailedStart;
+  }
+  auto& shell = *created.value();
+
+  // Worker threads for the relay connection; destroyed (joined) before the shell.
+  nookling::AsyncRuntime async(2);
+  nookling::App app{shell, async, nullptr};
+  shell.set_window_event_handler([&shell](const std::string& label, nookling::shell::WindowEvent event) {
+    return nookling::handle_window_event(shell, label, event);
+  });
+  shell.set_command_handler([&app](nookling::shell::CommandCall call) { return nookling::handle_invoke(app, std::move(call)); });
+
+  if (auto windows = shell.create_windows(); !windows) {
+    std::cerr << "运行桌宠失败: " << windows.error() << "\n";
+    return kFailedStart;
+  }
+  if (auto setup = nookling::setup_app(app, profile); !setup) {
+    std::cerr << "failed to run the setup step (setup_app): " << setup.error() << "\n";
+    return kFailedStart;
+  }
+  return shell.run();
+}

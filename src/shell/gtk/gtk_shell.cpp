@@ -1,0 +1,351 @@
+#include "src/shell/gtk/gtk_shell_impl.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib/gstdio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+#include "config/window_table.h"
+#include "src/shell/gtk/asset_scheme.h"
+#include "src/shell/gtk/embedded_resources.h"
+#include "src/shell/gtk/event_names.h"
+#include "src/shell/gtk/gtk_menus.h"
+#include "src/shell/gtk/own_origin.h"
+#include "src/shell/gtk/tray_icon.h"
+#include "src/shell/gtk/xdg_paths.h"
+
+namespace nookling::shell::gtk {
+
+namespace {
+
+constexpr const char* kNoUpdater = "更新功能在此平台不可用";
+
+std::optional<std::string> env(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+std::string to_json_text(const Json& value) { return value.dump(-1, ' ', true, Json::error_handler_t::replace); }
+
+// The page's one reply to one call. Whatever happens to the call, the page gets exactly one
+// answer: a body that drops its reply without sending answers "ended without a reply".
+class PendingReply {
+ public:
+  PendingReply(MainLoopQueue& queue, WebKitScriptMessageReply* reply, JSCContext* context, std::string name)
+      : queue_(queue), reply_(reply), context_(JSC_CONTEXT(g_object_ref(context))), name_(std::move(name)) {}
+  ~PendingReply() { send(fail("Command " + name_ + " ended without a reply")); }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  void set_name(std::string name) { name_ = std::move(name); }
+
+  // Callable from any thread; only the first answer counts.
+  void send(Expected<Json> result) {
+    if (sent_.exchange(true)) return;
+    Json envelope = result ? Json{{"ok", true}, {"value", result.value()}} : Json{{"ok", false}, {"error", result.error()}};
+    auto text = to_json_text(envelope);
+    auto* reply = reply_;
+    auto* context = context_;
+    queue_.post([reply, context, text = std::move(text)] {
+      JSCValue* value = jsc_value_new_string(context, text.c_str());
+      webkit_script_message_reply_return_value(reply, value);
+      g_object_unref(value);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  }
+
+ private:
+  MainLoopQueue& queue_;
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  std::string name_;
+  std::atomic<bool> sent_{false};
+};
+
+Status write_file(const std::filesystem::path& path, std::span<const unsigned char> bytes) {
+  std::error_code error;
+  std::filesystem::create_directories(path.parent_path(), error);
+  if (error) return fail(error.message());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) return fail("cannot write " + path.string());
+  return {};
+}
+
+void set_default_window_icon() {
+  auto png = app_icon_png();
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (!loader) return;
+  if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
+    if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_default_icon(icon);
+  }
+  g_object_unref(loader);
+}
+
+// Argument errors in the bridge's one form.
+Error invalid_args(const std::string& key, const std::string& command, const std::string& reason) {
+  return fail("invalid args `" + key + "` for command `" + command + "`: " + reason);
+}
+
+Expected<std::string> string_arg(const Json& args, const std::string& key, const std::string& command) {
+  auto found = args.find(key);
+  if (found == args.end()) return invalid_args(key, command, "command " + command + " missing required key " + key);
+  if (!found->is_string()) return invalid_args(key, command, "invalid type: expected a string");
+  return found->get<std::string>();
+}
+
+Json optional_arg(const Json& args, const std::string& key) {
+  auto found = args.find(key);
+  return found == args.end() ? Json() : *found;
+}
+
+}  // namespace
+
+Expected<std::unique_ptr<GtkShell>> GtkShell::create(ShellOptions options) {
+  // The pet needs to place itself and stay above other windows, which Wayland does not let a
+  // client do: prefer X11 (XWayland on a Wayland desktop), fall back to whatever there is.
+  gdk_set_allowed_backends("x11,*");
+  if (!gtk_init_check(nullptr, nullptr)) return fail("failed to open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
+  return std::unique_ptr<GtkShell>(std::make_unique<GtkShellImpl>(std::move(options)));
+}
+
+GtkShellImpl::GtkShellImpl(ShellOptions options) : options_(std::move(options)), main_thread_(std::this_thread::get_id()) {
+  g_set_prgname(options_.identity.package_name.empty() ? "nookling" : options_.identity.package_name.c_str());
+  g_set_application_name(options_.identity.product_name.c_str());
+  set_default_window_icon();
+
+  WebKitWebsiteDataManager* data = nullptr;
+  auto app_dir = app_data_dir();
+  if (options_.profile.empty() || !app_dir) {
+    data = webkit_website_data_manager_new_ephemeral();
+  } else {
+    // Next to the profile's settings, so two profiles never share a page's storage.
+    auto base = (app_dir.value() / options_.profile / "webview").string();
+    auto cache = (std::filesystem::path(g_get_user_cache_dir()) / options_.identity.identifier / options_.profile).string();
+    data = webkit_website_data_manager_new("base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(),
+                                           nullptr);
+  }
+  context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  register_asset_scheme(context_, &options_.serve);
+}
+
+GtkShellImpl::~GtkShellImpl() {
+  // The process is ending: windows and the web runtime go with it.
+  windows_.clear();
+  if (context_) g_object_unref(context_);
+}
+
+void GtkShellImpl::set_command_handler(std::function<bool(CommandCall)> handler) { command_handler_ = std::move(handler); }
+
+void GtkShellImpl::set_window_event_handler(std::function<bool(const std::string&, WindowEvent)> handler) {
+  window_event_handler_ = std::move(handler);
+}
+
+Status GtkShellImpl::create_windows() {
+  for (const auto& config : options_.windows) {
+    if (find(config.label)) return fail("a window labelled " + config.label + " already exists");
+    ViewResources resources;
+    resources.context = context_;
+    // All pages share one web process: three processes would triple the memory for no gain.
+    resources.related_view = windows_.empty() ? nullptr : windows_.front()->web_view();
+    resources.bridge_script = bridge_script();
+    auto window = std::make_unique<WebViewWindow>(config, resources, static_cast<WindowHost&>(*this));
+    window->open(page_url(config.page), config.visible, config.focus);
+    windows_.push_back(std::move(window));
+  }
+  return {};
+}
+
+int GtkShellImpl::run() {
+  gtk_main();
+  return exit_status_;
+}
+
+WebViewWindow* GtkShellImpl::find(std::string_view label) {
+  for (auto& window : windows_) {
+    if (window->label() == label) return window.get();
+  }
+  return nullptr;
+}
+
+Window* GtkShellImpl::window_by_label(std::string_view label) { return find(label); }
+
+void GtkShellImpl::deliver_to(const std::string& label, const std::string& event, const std::string& payload_json) {
+  if (auto* window = find(label)) window->deliver(event, payload_json);
+}
+
+void GtkShellImpl::deliver_to_all(const std::string& event, const std::string& payload_json) {
+  for (auto& window : windows_) window->deliver(event, payload_json);
+}
+
+Status GtkShellImpl::emit_to(std::string_view label, std::string_view event, const Json& payload) {
+  if (auto valid = check_event_name(event); !valid) return valid;
+  auto deliver = [this, label = std::string(label), event = std::string(event), text = to_json_text(payload)] {
+    deliver_to(label, event, text);
+  };
+  if (on_main_thread()) deliver(); else queue_.post(std::move(deliver));
+  return {};
+}
+
+Status GtkShellImpl::emit_all(std::string_view event, const Json& payload) {
+  if (auto valid = check_event_name(event); !valid) return valid;
+  auto deliver = [this, event = std::string(event), text = to_json_text(payload)] { deliver_to_all(event, text); };
+  if (on_main_thread()) deliver(); else queue_.post(std::move(deliver));
+  return {};
+}
+
+void GtkShellImpl::dispatch(std::function<void()> fn) { queue_.post(std::move(fn)); }
+
+Expected<std::filesystem::path> GtkShellImpl::app_data_dir() {
+  return gtk::app_data_dir(env("XDG_DATA_HOME"), env("HOME"), options_.identity.identifier);
+}
+
+Expected<std::filesystem::path> GtkShellImpl::desktop_dir() {
+  const char* desktop = g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP);
+  return gtk::desktop_dir(desktop ? std::optional<std::string>(desktop) : std::nullopt, env("HOME"));
+}
+
+Status GtkShellImpl::set_app_menu(const Menu& menu) {
+  auto* host = find(config::kPanelWindow);
+  if (!host) return fail("no window to carry the application menu");
+  GtkAccelGroup* accel_group = gtk_accel_group_new();
+  GtkWidget* bar = gtk_menu_bar_new();
+  MenuActions actions;
+  actions.on_item = [this](const std::string& id) { on_item_chosen(id); };
+  actions.edit_target = [host] { return GTK_WIDGET(host->web_view()); };
+  actions.accel_group = accel_group;
+  if (auto filled = fill_menu(GTK_MENU_SHELL(bar), menu, actions); !filled) {
+    gtk_widget_destroy(bar);
+    g_object_unref(accel_group);
+    return filled;
+  }
+  if (menu_bar_) gtk_widget_destroy(menu_bar_);
+  menu_bar_ = bar;
+  host->set_menu_bar(bar, accel_group);
+  g_object_unref(accel_group);  // the window keeps it
+  return {};
+}
+
+Status GtkShellImpl::create_tray(const std::string& tooltip, const Menu& menu) {
+  // The indicator takes its icon from a file: write the embedded one to the user's cache.
+  auto icon = std::filesystem::path(g_get_user_cache_dir()) / options_.identity.identifier / "icons" /
+              (options_.identity.package_name + "-tray.png");
+  if (auto written = write_file(icon, app_icon_png()); !written) return fail("failed to create the tray icon: " + written.error());
+  GtkWidget* tray_menu = gtk_menu_new();
+  MenuActions actions;
+  actions.on_item = [this](const std::string& id) { on_item_chosen(id); };
+  if (auto filled = fill_menu(GTK_MENU_SHELL(tray_menu), menu, actions); !filled) {
+    gtk_widget_destroy(tray_menu);
+    return filled;
+  }
+  auto id = options_.identity.package_name + "-" + std::to_string(getpid()) + "-" + std::to_string(++tray_count_);
+  return show_tray_icon(id, icon, tooltip, tray_menu);
+}
+
+void GtkShellImpl::set_menu_handler(std::function<void(const std::string&)> handler) { menu_handler_ = std::move(handler); }
+
+void GtkShellImpl::on_item_chosen(const std::string& id) {
+  if (menu_handler_) menu_handler_(id);
+}
+
+void GtkShellImpl::exit(int status) {
+  if (!on_main_thread()) {
+    queue_.post([this, status] { exit(status); });
+    return;
+  }
+  exit_status_ = status;
+  if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+bool GtkShellImpl::on_close_request(WebViewWindow& window) {
+  // Without a handler no window closes either: the program relies on all of them.
+  return window_event_handler_ ? window_event_handler_(window.label(), WindowEvent::CloseRequested) : true;
+}
+
+void GtkShellImpl::on_script_message(WebViewWindow& window, JSCValue* message, WebKitScriptMessageReply* reply) {
+  auto pending = std::make_shared<PendingReply>(queue_, reply, jsc_value_get_context(message), "(unnamed)");
+  Answer answer = [pending](Expected<Json> result) { pending->send(std::move(result)); };
+
+  // Calls are accepted only from the program's own pages.
+  if (!window.on_own_origin()) {
+    answer(fail("Command refused: the page is not one of the program's own"));
+    return;
+  }
+  Json call;
+  if (char* text = jsc_value_to_json(message, 0)) {
+    call = Json::parse(text, nullptr, false);
+    g_free(text);
+  }
+  if (!call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
+    answer(fail("invalid command call"));
+    return;
+  }
+  auto name = call["cmd"].get<std::string>();
+  pending->set_name(name);
+  Json args = call.value("args", Json::object());
+  if (args.is_null()) args = Json::object();
+  if (!args.is_object()) {
+    answer(fail("invalid args for command `" + name + "`: expected an object"));
+    return;
+  }
+
+  if (name.rfind("plugin:", 0) == 0) {
+    // Without a permission table nothing of the shell is open to a page.
+    auto admitted = options_.admit_shell_command ? options_.admit_shell_command(name, window.label())
+                                                 : nookling::Status(fail("Command " + name + " not allowed by ACL"));
+    if (!admitted) {
+      answer(fail(admitted.error()));
+      return;
+    }
+    run_shell_command(window, name, args, answer);
+    return;
+  }
+
+  CommandCall command{name, std::move(args), false, window.label(), answer};
+  if (!command_handler_ || !command_handler_(std::move(command))) answer(fail("Command " + name + " not found"));
+}
+
+void GtkShellImpl::run_shell_command(WebViewWindow& caller, const std::string& name, const Json& args, const Answer& answer) {
+  auto command = name.substr(name.find('|') + 1);
+  if (name == "plugin:event|listen" || name == "plugin:event|unlisten") {
+    auto event = string_arg(args, "event", command);
+    if (!event) return answer(fail(event.error()));
+    if (auto valid = check_event_name(event.value()); !valid) return answer(fail(valid.error()));
+    if (name == "plugin:event|listen") caller.add_listener(event.value()); else caller.remove_listener(event.value());
+    return answer(Json());
+  }
+  if (name == "plugin:event|emit" || name == "plugin:event|emit_to") {
+    auto event = string_arg(args, "event", command);
+    if (!event) return answer(fail(event.error()));
+    if (auto allowed = check_page_emit(event.value()); !allowed) return answer(fail(allowed.error()));
+    auto payload = to_json_text(optional_arg(args, "payload"));
+    if (name == "plugin:event|emit") {
+      deliver_to_all(event.value(), payload);
+    } else {
+      auto target = string_arg(args, "target", command);
+      if (!target) return answer(fail(target.error()));
+      deliver_to(target.value(), event.value(), payload);
+    }
+    return answer(Json());
+  }
+  if (name == "plugin:window|start_dragging") {
+    auto started = caller.start_dragging();
+    return answer(started ? Expected<Json>(Json()) : Expected<Json>(fail(started.error())));
+  }
+  if (name == "plugin:app|version") return answer(Json(options_.identity.version));
+  if (name.rfind("plugin:updater|", 0) == 0 || name == "plugin:process|restart" || name == "plugin:resources|close") {
+    return answer(fail(kNoUpdater));
+  }
+  answer(fail("Command " + name + " not found"));
+}
+
+}  // namespace nookling::shell::gtk

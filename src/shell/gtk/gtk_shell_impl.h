@@ -1,0 +1,66 @@
+#pragma once
+// The GTK shell's implementation: owns the windows, routes the pages' calls and events.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "src/shell/gtk/gtk_shell.h"
+#include "src/shell/gtk/main_loop_queue.h"
+#include "src/shell/gtk/web_view_window.h"
+#include "src/shell/shell.h"
+
+namespace nookling::shell::gtk {
+
+class GtkShellImpl final : public GtkShell, private WindowHost {
+ public:
+  explicit GtkShellImpl(ShellOptions options);
+  ~GtkShellImpl() override;
+
+  void set_command_handler(std::function<bool(CommandCall)> handler) override;
+  void set_window_event_handler(std::function<bool(const std::string& label, WindowEvent)> handler) override;
+  Status create_windows() override;
+  int run() override;
+
+  // Shell
+  Window* window_by_label(std::string_view label) override;
+  Status emit_to(std::string_view label, std::string_view event, const Json& payload) override;
+  Status emit_all(std::string_view event, const Json& payload) override;
+  void dispatch(std::function<void()> fn) override;
+  Expected<std::filesystem::path> app_data_dir() override;
+  Expected<std::filesystem::path> desktop_dir() override;
+  Status set_app_menu(const Menu& menu) override;
+  Status create_tray(const std::string& tooltip, const Menu& menu) override;
+  void set_menu_handler(std::function<void(const std::string& id)> handler) override;
+  void exit(int status) override;
+
+ private:
+  bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+
+  // WindowHost
+  bool on_close_request(WebViewWindow& window) override;
+  void on_script_message(WebViewWindow& window, JSCValue* message, WebKitScriptMessageReply* reply) override;
+  void on_item_chosen(const std::string& id) override;
+
+  using Answer = std::function<void(Expected<Json>)>;
+  void run_shell_command(WebViewWindow& caller, const std::string& name, const Json& args, const Answer& answer);
+  void deliver_to(const std::string& label, const std::string& event, const std::string& payload_json);
+  void deliver_to_all(const std::string& event, const std::string& payload_json);
+  WebViewWindow* find(std::string_view label);
+
+  ShellOptions options_;
+  std::thread::id main_thread_;
+  MainLoopQueue queue_;
+  WebKitWebContext* context_ = nullptr;
+  std::vector<std::unique_ptr<WebViewWindow>> windows_;  // table order
+  std::function<bool(CommandCall)> command_handler_;
+  std::function<bool(const std::string&, WindowEvent)> window_event_handler_;
+  std::function<void(const std::string&)> menu_handler_;
+  GtkWidget* menu_bar_ = nullptr;
+  int exit_status_ = 0;
+  int tray_count_ = 0;
+};
+
+}  // namespace nookling::shell::gtk

@@ -1,0 +1,89 @@
+#pragma once
+// One top-level GTK window holding one web view of the program's pages, built from a row of the
+// window table, and the window requests the program makes on it.
+#include <map>
+#include <memory>
+#include <string>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "config/app_context.h"
+#include "src/shell/shell.h"
+
+namespace nookling::shell::gtk {
+
+class WebViewWindow;
+
+// What a window reports to the shell that owns it.
+class WindowHost {
+ public:
+  virtual ~WindowHost() = default;
+  // Returns true when the close must be refused.
+  virtual bool on_close_request(WebViewWindow& window) = 0;
+  // A call from the page; the host owns `reply` (already referenced) from here on.
+  virtual void on_script_message(WebViewWindow& window, JSCValue* message, WebKitScriptMessageReply* reply) = 0;
+  virtual void on_item_chosen(const std::string& id) = 0;
+};
+
+struct ViewResources {
+  WebKitWebContext* context = nullptr;
+  WebKitWebView* related_view = nullptr;  // shares its web process when set
+  const char* bridge_script = nullptr;    // injected at document start in the top frame
+};
+
+class WebViewWindow : public Window {
+ public:
+  WebViewWindow(const config::WindowConfig& config, const ViewResources& resources, WindowHost& host);
+  ~WebViewWindow() override;
+  WebViewWindow(const WebViewWindow&) = delete;
+  WebViewWindow& operator=(const WebViewWindow&) = delete;
+
+  const std::string& label() const override { return label_; }
+  Status show() override;
+  Status hide() override;
+  Status set_focus() override;
+  Status set_focusable(bool focusable) override;
+  Status set_ignore_cursor_events(bool ignore) override;
+  Expected<std::optional<Monitor>> current_monitor() override;
+  Status set_position(double x, double y) override;
+  Status popup_menu(const Menu& menu, double x, double y) override;
+
+  // Starts loading the window's page; shows it when the table says so.
+  void open(const std::string& url, bool visible, bool focus);
+  // Starts moving the window with the mouse button the user is holding on the page.
+  Status start_dragging();
+  // Puts a menu bar above the page (the application menu).
+  void set_menu_bar(GtkWidget* menu_bar, GtkAccelGroup* accel_group);
+
+  GtkWindow* gtk_window() const { return window_; }
+  WebKitWebView* web_view() const { return view_; }
+  // True when the page currently shown is one of the program's own.
+  bool on_own_origin() const;
+
+  // Events this page listens to (counts of listen minus unlisten); reset with every new document.
+  void add_listener(const std::string& event);
+  void remove_listener(const std::string& event);
+  bool listens_to(const std::string& event) const;
+  // Runs the page's delivery function for one event; `payload_json` is a JSON text.
+  void deliver(const std::string& event, const std::string& payload_json);
+
+ private:
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
+
+  std::string label_;
+  WindowHost& host_;
+  GtkWindow* window_ = nullptr;
+  GtkWidget* box_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  GdkEvent* last_press_ = nullptr;  // the latest button press on the page, for drags and popups
+  std::map<std::string, int> listeners_;
+};
+
+}  // namespace nookling::shell::gtk

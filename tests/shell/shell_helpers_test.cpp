@@ -1,0 +1,89 @@
+// The toolkit-free rules of the GTK shell: accelerators, event names, the own origin, folders.
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "src/shell/gtk/accelerator.h"
+#include "src/shell/gtk/event_names.h"
+#include "src/shell/gtk/own_origin.h"
+#include "src/shell/gtk/xdg_paths.h"
+
+namespace {
+
+namespace gtk = nookling::shell::gtk;
+namespace fs = std::filesystem;
+
+TEST(Accelerator, MenuNotationBecomesGtkNotation) {
+  struct Case {
+    const char* menu;
+    const char* gtk;
+  };
+  for (auto c : {Case{"CmdOrCtrl+Shift+P", "<Primary><Shift>p"}, Case{"CmdOrCtrl+Shift+I", "<Primary><Shift>i"},
+                 Case{"CmdOrCtrl+Q", "<Primary>q"}, Case{"Alt+F4", "<Alt>F4"}, Case{"ctrl+shift+z", "<Primary><Shift>z"}}) {
+    auto converted = gtk::to_gtk_accelerator(c.menu);
+    ASSERT_TRUE(converted) << c.menu << ": " << converted.error();
+    EXPECT_EQ(converted.value(), c.gtk) << c.menu;
+  }
+}
+
+TEST(Accelerator, MalformedOnesAreErrors) {
+  for (auto text : {"", "CmdOrCtrl+", "+Q", "CmdOrCtrl+Shift", "Q+CmdOrCtrl", "A+B", "CmdOrCtrl++Q"}) {
+    EXPECT_FALSE(gtk::to_gtk_accelerator(text)) << '"' << text << '"';
+  }
+}
+
+TEST(EventNames, OnlyLettersDigitsAndFourMarks) {
+  for (auto name : {"snapshot", "note-1", "a/b:c_d", "X9"}) EXPECT_TRUE(gtk::check_event_name(name)) << name;
+  for (auto name : {"", "no spaces", "dot.ted", "quote\"", "semi;colon", "ümlaut"}) {
+    EXPECT_FALSE(gtk::check_event_name(name)) << name;
+  }
+}
+
+TEST(EventNames, PagesCannotEmitWhatTheNativeSideEmits) {
+  for (auto name : {"snapshot", "wire", "control", "navigate", "interaction", "opacity"}) {
+    auto refused = gtk::check_page_emit(name);
+    ASSERT_FALSE(refused) << name;
+    EXPECT_EQ(refused.error(), std::string("Event ") + name + " can only be emitted by the native side");
+  }
+  for (auto name : {"note", "Snapshot", "snapshot2", "page-ready"}) EXPECT_TRUE(gtk::check_page_emit(name)) << name;
+  EXPECT_FALSE(gtk::check_page_emit("bad name"));
+}
+
+TEST(OwnOrigin, OnlyTheProgramsSchemeAndHost) {
+  for (auto uri : {"nookling://localhost", "nookling://localhost/", "nookling://localhost/index.html?view=pet",
+                   "nookling://localhost?x", "nookling://localhost#top"}) {
+    EXPECT_TRUE(gtk::is_own_origin(uri)) << uri;
+  }
+  for (auto uri : {"", "nookling://localhost.evil/", "nookling://localhost:8080/", "nookling://other/",
+                   "http://localhost/", "nookling://localhostx", "about:blank", "nookling:/localhost/"}) {
+    EXPECT_FALSE(gtk::is_own_origin(uri)) << uri;
+  }
+  EXPECT_EQ(gtk::page_url("index.html?view=panel"), "nookling://localhost/index.html?view=panel");
+  EXPECT_EQ(gtk::page_url("/index.html"), "nookling://localhost/index.html");
+}
+
+TEST(XdgPaths, DataFolderFollowsXdgDataHomeThenHome) {
+  EXPECT_EQ(gtk::app_data_dir("/x/data", "/home/u", "com.nookling.app").value(), fs::path("/x/data/com.nookling.app"));
+  EXPECT_EQ(gtk::app_data_dir(std::nullopt, "/home/u", "com.nookling.app").value(),
+            fs::path("/home/u/.local/share/com.nookling.app"));
+  // The XDG rules ignore an empty or relative XDG_DATA_HOME.
+  EXPECT_EQ(gtk::app_data_dir("", "/home/u", "id").value(), fs::path("/home/u/.local/share/id"));
+  EXPECT_EQ(gtk::app_data_dir("relative", "/home/u", "id").value(), fs::path("/home/u/.local/share/id"));
+  EXPECT_FALSE(gtk::app_data_dir(std::nullopt, std::nullopt, "id"));
+}
+
+TEST(XdgPaths, DesktopFolder) {
+  auto home = fs::temp_directory_path() / ("nookling-desktop-test-" + std::to_string(::getpid()));
+  fs::create_directories(home);
+  EXPECT_EQ(gtk::desktop_dir("/x/Schreibtisch", home.string()).value(), fs::path("/x/Schreibtisch"));
+  // GLib reports the home folder when no desktop is configured: that is no desktop.
+  EXPECT_FALSE(gtk::desktop_dir(home.string(), home.string()));
+  fs::create_directories(home / "Desktop");
+  EXPECT_EQ(gtk::desktop_dir(home.string(), home.string()).value(), home / "Desktop");
+  EXPECT_EQ(gtk::desktop_dir(std::nullopt, home.string()).value(), home / "Desktop");
+  fs::remove_all(home);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+import { cleanup, render } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { installFakeBridge } from "../shell/fake-bridge";
+
+afterEach(() => {
+  cleanup();
+  delete window.__nookling;
+});
+
+async function mountRelay(shell: boolean) {
+  vi.resetModules();
+  const bridge = shell ? installFakeBridge() : undefined;
+  const { usePanelErrorRelay } = await import("./panel-error-relay");
+  function Panel() {
+    usePanelErrorRelay();
+    return null;
+  }
+  return { bridge, view: render(<Panel />) };
+}
+
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+describe("the panel's error relay", () => {
+  it("passes script errors and rejections to the session window", async () => {
+    const { bridge } = await mountRelay(true);
+    bridge!.handle("relay", () => null);
+    window.dispatchEvent(new Event("error"));
+    window.dispatchEvent(new Event("unhandledrejection"));
+    await settle();
+    expect(bridge!.calls.map((c) => c.args.command)).toEqual([
+      { op: "ui.client.error", code: "CLIENT_ERROR" },
+      { op: "ui.client.error", code: "UNHANDLED_REJECTION" },
+    ]);
+  });
+
+  it("swallows a failed hand-over instead of raising another rejection", async () => {
+    const { bridge } = await mountRelay(true);
+    bridge!.handle("relay", () => {
+      throw "无权限";
+    });
+    const rejections: unknown[] = [];
+    const onRejection = (reason: unknown) => rejections.push(reason);
+    process.on("unhandledRejection", onRejection);
+    try {
+      window.dispatchEvent(new Event("unhandledrejection"));
+      await settle();
+      await settle();
+    } finally {
+      process.off("unhandledRejection", onRejection);
+    }
+    expect(rejections).toEqual([]);
+    expect(bridge!.calls).toHaveLength(1);
+  });
+
+  it("removes its listeners when the panel goes away", async () => {
+    const { bridge, view } = await mountRelay(true);
+    bridge!.handle("relay", () => null);
+    view.unmount();
+    window.dispatchEvent(new Event("error"));
+    await settle();
+    expect(bridge!.calls).toEqual([]);
+  });
+
+  it("adds nothing outside the shell", async () => {
+    const add = vi.spyOn(window, "addEventListener");
+    await mountRelay(false);
+    expect(add.mock.calls.filter(([type]) => type === "error" || type === "unhandledrejection")).toEqual([]);
+    add.mockRestore();
+  });
+});

@@ -1,0 +1,4 @@
+// The update bar; it shows nothing until an update check has something to offer.
+export function UpdaterPanel() {
+  return null;
+}

@@ -1,0 +1,188 @@
+// Commands from the pet window, the panel and the menus. The session window carries out its
+// own ops and forwards every other command unchanged as a relay request. Each op clears the
+// last error and notice first; a failure's text becomes the snapshot's `error`.
+import { invoke } from "../../shell";
+import { recordClientError } from "../../diagnostics/client-errors";
+import { isLetterKind } from "../action-kinds";
+import { commandFailureText } from "../error-messages";
+import type { ActionKind } from "../action-kinds";
+import { defaultSnapshot, type ReceiptPhase } from "../records";
+import { connectRelay, scheduleReconnect } from "./connection";
+import { setReceipt } from "./inbound";
+import { failureMessage, READS_CAP, RECEIPT_CAP, REPLIED_CAP, type SessionContext } from "./session-context";
+
+type Payload = Record<string, unknown>;
+
+// What a handled op leaves to do: publish the snapshot, or nothing at all.
+type Outcome = "publish" | "quiet";
+
+const PAIRED_BLOCKS_SERVER_CHANGE = "请先取消配对请求或解除现有配对";
+
+const forwardedNotices: Readonly<Record<string, (payload: Payload, result: Payload) => string>> = {
+  "diagnostic.report": () => "问题编号已生成，请连同问题描述发给群主",
+  "telemetry.preference": (p) => (p.enabled === true ? "已开启功能使用统计" : "已关闭功能使用统计"),
+  "place.set": (p) => (isObject(p.place) && p.place.cityId ? "城市分享已更新" : "已停止分享城市"),
+  "garden.create": () => "种子选好啦，等对方一起种下",
+  "garden.respond": (p) => (p.accept === true ? "一起种下啦，来给它浇第一滴水吧" : "这次先不种，想种时再来"),
+  "garden.water": () => "浇水完成，花又长大一点啦",
+  "garden.gift": () => "花和纸条已送给对方，留在共同花册里",
+  "garden.cancel": () => "种花邀请已收回",
+  "game.create": () => "已邀请对方玩一局默契翻牌",
+  "day.add": () => "已邀请对方确认这个日子",
+  "day.accept": () => "这个日子已成为共同记录",
+  "day.remove": () => "已移除这个日子",
+};
+
+function isObject(value: unknown): value is Payload {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+export async function handleControl(session: SessionContext, payload: unknown): Promise<void> {
+  delete session.snapshot.error;
+  delete session.snapshot.notice;
+  let outcome: Outcome = "publish";
+  try {
+    outcome = await runOp(session, payload);
+  } catch (error) {
+    session.snapshot.error = commandFailureText(failureMessage(error));
+    outcome = "publish";
+  }
+  if (outcome === "publish") await session.publish();
+}
+
+async function runOp(session: SessionContext, payload: unknown): Promise<Outcome> {
+  // A command that is no object cannot be a request: refuse it instead of sending its pieces.
+  if (!isObject(payload)) throw new Error("INVALID");
+  switch (payload.op) {
+    case "native.diagnostics": {
+      const path = await invoke<string>("diagnostic_export");
+      session.snapshot.notice = `诊断文件已保存：${path}`;
+      return "publish";
+    }
+    case "ui.telemetry":
+      return "quiet";
+    case "ui.client.error":
+      recordClientError(session.telemetry, payload.code === "UNHANDLED_REJECTION" ? "UNHANDLED_REJECTION" : "CLIENT_ERROR");
+      return "quiet";
+    case "server.change":
+      await changeServer(session, payload.server);
+      return "quiet";
+    case "native.reconnect":
+      await reconnect(session);
+      return "quiet";
+    case "native.toggle":
+      await togglePet(session);
+      return "publish";
+    case "ui.read":
+    case "ui.shown":
+      return acknowledgeShown(session, payload.id, payload.op === "ui.read");
+    case "action.send":
+      await sendAction(session, payload);
+      return "publish";
+    default:
+      await forward(session, payload);
+      return "publish";
+  }
+}
+
+async function changeServer(session: SessionContext, server: unknown): Promise<void> {
+  if (session.snapshot.paired || session.snapshot.request) throw new Error(PAIRED_BLOCKS_SERVER_CHANGE);
+  await invoke("set_server", { server });
+  session.suspended = true;
+  let closed = false;
+  try {
+    session.cancelStateTimer();
+    session.cancelReconnectTimer();
+    await invoke("socket_close");
+    closed = true;
+    session.requests.rejectAllPending();
+    const info = await invoke<{ server?: string }>("native_info");
+    session.snapshot = defaultSnapshot(info.server);
+  } catch (error) {
+    // Never stay switched off: with the old socket gone, keep trying to connect.
+    session.suspended = false;
+    if (closed) {
+      session.snapshot.connected = false;
+      session.attempts = 0;
+      scheduleReconnect(session);
+    }
+    throw error;
+  } finally {
+    session.suspended = false;
+  }
+  session.attempts = 0;
+  await connectRelay(session);
+}
+
+async function reconnect(session: SessionContext): Promise<void> {
+  session.cancelStateTimer();
+  session.cancelReconnectTimer();
+  await invoke("socket_close");
+  session.requests.rejectAllPending();
+  session.snapshot.connected = false;
+  session.resetSessionState();
+  session.attempts = 0;
+  await connectRelay(session);
+}
+
+async function togglePet(session: SessionContext): Promise<void> {
+  const newHidden = !session.hidden;
+  if (session.snapshot.connected) await session.requests.sendRequest({ op: "receive.set", value: !newHidden });
+  await invoke("pet_visible", { visible: !newHidden });
+  session.hidden = newHidden;
+  session.snapshot.receive = !newHidden;
+  session.snapshot.notice = newHidden ? "桌宠已隐藏，暂停接收互动" : "桌宠已显示";
+}
+
+async function acknowledgeShown(session: SessionContext, id: unknown, read: boolean): Promise<Outcome> {
+  const s = session.snapshot;
+  const action = s.actions.find((a) => a.id === id);
+  if (!action || !(action.expires > session.now())) return "quiet";
+  if (!isLetterKind(action.kind) && (s.dnd || session.hidden || !s.receive)) return "quiet";
+  await session.requests.sendRequest({ op: "action.ack", id: action.id, phase: "shown" });
+  if (read) session.snapshot.reads = [...(session.snapshot.reads ?? []), action.id].slice(-READS_CAP);
+  return "publish";
+}
+
+async function sendAction(session: SessionContext, payload: Payload): Promise<void> {
+  const id = payload.id;
+  if (typeof id !== "string") throw new Error("INVALID");
+  const s = session.snapshot;
+  setReceipt(s, id, "sending");
+  s.receiptOrder = [...s.receiptOrder.filter((held) => held !== id), id];
+  if (s.receiptOrder.length > RECEIPT_CAP) {
+    const cut = s.receiptOrder.slice(0, s.receiptOrder.length - RECEIPT_CAP);
+    for (const old of cut) delete s.receipts[old];
+    s.receiptOrder = s.receiptOrder.slice(-RECEIPT_CAP);
+  }
+  await session.publish();
+
+  let result: Payload;
+  try {
+    result = await session.requests.sendRequest(payload);
+  } catch (error) {
+    // A reset may have cleared the receipts meanwhile; a receipt is kept only for an id the
+    // order still holds.
+    const now = session.snapshot;
+    if (now.receiptOrder.includes(id)) setReceipt(now, id, "failed");
+    throw error;
+  }
+  const now = session.snapshot;
+  const phase = result.phase as ReceiptPhase;
+  if (Object.hasOwn(now.receipts, id) && now.receipts[id] === "sending") setReceipt(now, id, phase);
+  if (typeof payload.replyTo === "string") now.replied = [...(now.replied ?? []), payload.replyTo].slice(-REPLIED_CAP);
+  now.outbound = { id, kind: payload.kind as ActionKind, at: session.now() };
+  now.notice = phase === "stored" ? "心意已存入信箱，对方离线也能领取（最多 7 天）" : "互动已发送";
+}
+
+async function forward(session: SessionContext, payload: Payload): Promise<void> {
+  const result = await session.requests.sendRequest(payload);
+  if (payload.op === "diagnostic.report") {
+    if (typeof result.ticket === "string") session.snapshot.ticket = result.ticket;
+    else delete session.snapshot.ticket;
+  }
+  const notice = typeof payload.op === "string" && Object.hasOwn(forwardedNotices, payload.op)
+    ? forwardedNotices[payload.op]!(payload, result)
+    : undefined;
+  if (notice !== undefined) session.snapshot.notice = notice;
+}
