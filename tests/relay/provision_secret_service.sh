@@ -10,6 +10,7 @@ export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
+status=0
 dbus-run-session -- sh -eu -c '
   relay="$1"; work="$2"
   eval "$(printf "test" | gnome-keyring-daemon --unlock --components=secrets)"
@@ -33,4 +34,7 @@ dbus-run-session -- sh -eu -c '
   "$relay" provision --data "$work/data" --profile qa-a --server "$server" --replace >/dev/null
   [ "$(secret-tool lookup service "$service" user device)" != "$record" ]
   echo "provisioning into the Secret Service works"
-' sh "$relay" "$work" 2>&1 | grep -v "Failed to set fd limit"
+' sh "$relay" "$work" >"$work/log" 2>&1 || status=$?
+# The bus daemon's complaint about file limits in containers is noise.
+grep -v "Failed to set fd limit" "$work/log" || true
+exit "$status"
