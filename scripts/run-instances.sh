@@ -20,7 +20,7 @@ pids=()
 cleanup() { kill "${pids[@]}" 2>/dev/null || true; wait 2>/dev/null || true; }
 trap cleanup EXIT INT TERM
 
-build/relay/nookling-relay serve --data "$relay_data" --listen 127.0.0.1 --port 4318 &
+build/relay/nookling-relay serve --data "$relay_data" --address 127.0.0.1 --port 4318 &
 pids+=($!)
 
 for profile in $PROFILES; do
