@@ -65,7 +65,11 @@ class BeastConnection final : public WebSocketConnection,
     }
     if (reading_) return;
     reading_ = true;
-    ws_.async_read(buffer_, [self = this->shared_from_this()](error_code ec, std::size_t) { self->on_read(ec); });
+    auto guard = std::make_shared<ReadGuard>(this->weak_from_this());
+    ws_.async_read(buffer_, [self = this->shared_from_this(), guard](error_code ec, std::size_t) {
+      guard->completed = true;
+      self->on_read(ec);
+    });
   }
 
   bool has_message() const override { return message_.has_value(); }
@@ -110,6 +114,20 @@ class BeastConnection final : public WebSocketConnection,
     buffer_.consume(buffer_.size());
     if (auto ready = std::exchange(ready_, nullptr)) ready();
   }
+
+  // A read dropped unfinished (the runtime shutting down) forgets its `ready`, which may hold
+  // the task that owns this connection: no cycle outlives the runtime.
+  struct ReadGuard {
+    explicit ReadGuard(std::weak_ptr<BeastConnection> owner) : owner(std::move(owner)) {}
+    ReadGuard(const ReadGuard&) = delete;
+    ReadGuard& operator=(const ReadGuard&) = delete;
+    std::weak_ptr<BeastConnection> owner;
+    bool completed = false;
+    ~ReadGuard() {
+      if (completed) return;
+      if (auto connection = owner.lock()) connection->ready_ = nullptr;
+    }
+  };
 
   ConnectionExecutor executor_;
   Ws ws_;
