@@ -24,7 +24,7 @@ void Gate::wait() {
   opened_.wait(lock, [&] { return open_; });
 }
 
-TestPeer::TestPeer(tcp::socket socket) : ws_(std::move(socket)) {
+TestPeer::TestPeer(tcp::socket socket) : ws_(std::move(socket)), descriptor_(ws_.next_layer().native_handle()) {
   ws_.read_message_max(64 * 1024 * 1024);
   ws_.control_callback([this](websocket::frame_type kind, beast::string_view payload) {
     if (kind != websocket::frame_type::pong) return;
@@ -112,7 +112,9 @@ std::vector<std::string> TestPeer::pongs() const {
   return pongs_;
 }
 
-void TestPeer::shutdown() { ::shutdown(ws_.next_layer().native_handle(), SHUT_RDWR); }
+void TestPeer::shutdown() {
+  if (!finished_) ::shutdown(descriptor_, SHUT_RDWR);
+}
 
 TestRelay::TestRelay(Script script)
     : script_(std::move(script)), acceptor_(io_, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0)) {
@@ -154,8 +156,9 @@ void TestRelay::accept_loop() {
       } catch (const std::exception&) {
         // A script cut short by the end of the test.
       }
-      ++finished_;
       peer->drop();
+      peer->mark_finished();
+      ++finished_;
     });
   }
 }

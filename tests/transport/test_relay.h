@@ -53,10 +53,14 @@ class TestPeer {
   nlohmann::json read_login(std::string* raw = nullptr);
   std::vector<std::string> pongs() const;
 
-  void shutdown();  // from another thread: unblocks whatever the script waits for
+  // From another thread: unblocks whatever a running script waits for.
+  void shutdown();
+  void mark_finished() { finished_ = true; }
 
  private:
   boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_;
+  const int descriptor_;  // read by shutdown(), which must not touch the socket object itself
+  std::atomic<bool> finished_{false};
   mutable std::mutex mutex_;
   std::vector<std::string> pongs_;
 };
