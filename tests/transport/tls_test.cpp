@@ -145,26 +145,28 @@ TEST_F(Tls, LogsInOverTlsToAServerItTrusts) {
   EXPECT_TRUE(access::verify_challenge_signature(key_.public_key, kNonce, login.at("signature").get<std::string>()));
 }
 
-TEST_F(Tls, RefusesAServerOutsideTheBuiltinRoots) {
-  const Certificate certificate = make_certificate("IP:127.0.0.1");
-  TlsRelay relay(certificate);
-  use_server(relay.server());
-  auto reply = open();  // the built-in roots: no public authority signed this certificate
-  ASSERT_FALSE(reply);
-  EXPECT_EQ(reply.error(), kConnectFailed);
-  EXPECT_EQ(relay.login(), "");
-}
-
-TEST_F(Tls, RefusesACertificateForAnotherHost) {
-  const Certificate certificate = make_certificate("DNS:relay.example.com");
-  TlsRelay relay(certificate);
-  use_server(relay.server());
-  RelayConnectOptions opts = options();
-  opts.tls = trusting(certificate);
-  auto reply = open(opts);
-  ASSERT_FALSE(reply);
-  EXPECT_EQ(reply.error(), kConnectFailed);
-  EXPECT_EQ(relay.login(), "");
+TEST_F(Tls, RefusesServersItCannotVerify) {
+  struct Case {
+    const char* name;
+    const char* subject_alt_name;
+    bool trust_it;  // false: only the built-in roots, which never signed a test certificate
+  };
+  const Case cases[] = {
+      {"outside the built-in roots", "IP:127.0.0.1", false},
+      {"certificate for another host", "DNS:relay.example.com", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Certificate certificate = make_certificate(c.subject_alt_name);
+    TlsRelay relay(certificate);
+    use_server(relay.server());
+    RelayConnectOptions opts = options();
+    if (c.trust_it) opts.tls = trusting(certificate);
+    auto reply = open(opts);
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error(), kConnectFailed);
+    EXPECT_EQ(relay.login(), "");
+  }
 }
 
 }  // namespace
