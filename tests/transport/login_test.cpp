@@ -18,6 +18,7 @@ struct FailureCase {
   std::function<void(TestPeer&)> script;
   std::string_view error;
   enum Record { Provisioned, NoCredential, BadKey, StoreFails } record = Provisioned;
+  bool short_limits = false;  // the service never answers: cut the wait short
 };
 
 void after_upgrade(TestPeer& peer, const std::function<void()>& send) {
@@ -28,9 +29,9 @@ void after_upgrade(TestPeer& peer, const std::function<void()>& send) {
 
 TEST_F(Login, EveryFailureReturnsItsTextAndLeavesNoConnection) {
   const std::vector<FailureCase> cases = {
-      {"no connection in time", [](TestPeer& p) { p.hold(); }, kConnectTimedOut},
+      {"no connection in time", [](TestPeer& p) { p.hold(); }, kConnectTimedOut, FailureCase::Provisioned, true},
       {"refused upgrade", [](TestPeer& p) { p.refuse_upgrade(); }, kConnectFailed},
-      {"no first message", [](TestPeer& p) { after_upgrade(p, [] {}); }, kNetworkError},
+      {"no first message", [](TestPeer& p) { after_upgrade(p, [] {}); }, kNetworkError, FailureCase::Provisioned, true},
       {"connection dropped", [](TestPeer& p) { p.accept(); p.drop(); }, kNetworkError},
       {"close frame without reason", [](TestPeer& p) { after_upgrade(p, [&] { p.send_close(""); }); }, kProofInvalid},
       {"ping first", [](TestPeer& p) { after_upgrade(p, [&] { p.send_ping(""); }); }, kProofInvalid},
@@ -72,7 +73,9 @@ TEST_F(Login, EveryFailureReturnsItsTextAndLeavesNoConnection) {
         break;
     }
     shell_.clear_events();
-    auto reply = open();
+    RelayConnectOptions opts = options();
+    if (c.short_limits) opts.connect_limit = opts.first_message_limit = std::chrono::milliseconds(200);
+    auto reply = open(opts);
     ASSERT_FALSE(reply);
     EXPECT_EQ(reply.error(), c.error);
     EXPECT_FALSE(has_sender());

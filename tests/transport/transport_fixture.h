@@ -72,8 +72,7 @@ class TransportTest : public ::testing::Test {
   RelayConnectOptions options() {
     RelayConnectOptions options;
     options.open_store = [store = store_] { return std::make_unique<SharedStore>(store); };
-    options.connect_limit = std::chrono::milliseconds(300);
-    options.first_message_limit = std::chrono::milliseconds(300);
+    // The real time limits: only tests of the limits themselves shorten them.
     options.on_task_end = [this] { ++tasks_ended_; };
     return options;
   }
