@@ -1,7 +1,10 @@
 #pragma once
 // What the core tests share: a headless shell, a Runtime in a temporary data folder and a
 // way to call a command through the bridge as a page would.
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -37,16 +40,28 @@ class CoreTest : public ::testing::Test {
 
   Invoked invoke(const std::string& name, shell::Json args = shell::Json::object(),
                  const std::string& caller = "manager", bool bytes_payload = false) {
-    auto reply = std::make_shared<std::optional<Expected<shell::Json>>>();
+    // socket_open answers later, from a worker of the asynchronous runtime.
+    struct Slot {
+      std::mutex mutex;
+      std::condition_variable answered;
+      std::optional<Expected<shell::Json>> reply;
+    };
+    auto slot = std::make_shared<Slot>();
     shell::CommandCall call;
     call.name = name;
     call.args = std::move(args);
     call.caller = caller;
     call.bytes_payload = bytes_payload;
-    call.reply = [reply](Expected<shell::Json> value) { *reply = std::move(value); };
+    call.reply = [slot](Expected<shell::Json> value) {
+      std::lock_guard lock(slot->mutex);
+      slot->reply = std::move(value);
+      slot->answered.notify_all();
+    };
     Invoked result;
     result.handled = handle_invoke(app, std::move(call));
-    result.reply = *reply;
+    std::unique_lock lock(slot->mutex);
+    if (result.handled) slot->answered.wait_for(lock, std::chrono::seconds(30), [&] { return slot->reply.has_value(); });
+    result.reply = slot->reply;
     return result;
   }
 

@@ -1,0 +1,16 @@
+#pragma once
+// The bare error codes of the device credential and the login signature. The login passes them
+// on unchanged as its error text; the session window turns them into messages.
+#include <string_view>
+
+namespace nookling::access {
+
+// The credential store failed, or the stored record or key is malformed.
+inline constexpr std::string_view kKeychainError = "KEYCHAIN_ERROR";
+// The challenge nonce is not 64 hexadecimal digits.
+inline constexpr std::string_view kProofInvalid = "PROOF_INVALID";
+// The device record holds no private key: this device has not been provisioned for the
+// profile and service address.
+inline constexpr std::string_view kNoDeviceKey = "DEVICE_KEY_MISSING";
+
+}  // namespace nookling::access
