@@ -1,10 +1,8 @@
 #pragma once
 // The login: a device answers the connection's challenge nonce with its token and an Ed25519
 // signature over the login context text followed by the nonce.
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -27,9 +25,5 @@ nlohmann::json challenge_message(const std::string& nonce);
 // Checks the login message against the nonce and the registered devices. The error text is
 // the refusal code.
 Expected<LoginGrant> verify_login(Storage& storage, std::string_view nonce, const nlohmann::json& message);
-
-// True when `signature` (64 bytes) signs the login context text + nonce under `public_key`.
-bool verify_signature(const std::vector<unsigned char>& public_key, std::string_view nonce,
-                      const std::vector<unsigned char>& signature);
 
 }  // namespace nookling::relay

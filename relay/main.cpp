@@ -10,11 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "relay/server.h"
-
-#ifdef NOOKLING_RELAY_WITH_CREDENTIAL_STORE
 #include "relay/provisioning.h"
-#endif
+#include "relay/server.h"
 
 namespace {
 
@@ -92,7 +89,6 @@ int provision(const Arguments& args) {
   const std::string& server = args.values.at("server");
   if (!server.empty() && server.back() == '/')
     std::cerr << "nookling-relay: note: the program stores service addresses without a trailing \"/\"\n";
-#ifdef NOOKLING_RELAY_WITH_CREDENTIAL_STORE
   auto storage = nookling::relay::Storage::open(args.values.at("data"));
   if (!storage) {
     std::cerr << "nookling-relay: " << storage.error() << "\n";
@@ -108,11 +104,6 @@ int provision(const Arguments& args) {
   std::cout << "device " << device.value().device_id << " provisioned for profile " << profile << " at " << server
             << "\n";
   return 0;
-#else
-  (void)profile;
-  std::cerr << "nookling-relay: this build has no credential store support\n";
-  return 1;
-#endif
 }
 
 }  // namespace

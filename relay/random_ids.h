@@ -3,6 +3,7 @@
 // record and trace ids, login tokens and pairing codes.
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nookling::relay {
@@ -12,10 +13,6 @@ std::string random_hex(std::size_t bytes);      // 2 lowercase digits per byte
 std::string random_uuid();                      // version 4, lowercase
 std::string random_digits(std::size_t count);  // decimal digits, uniformly drawn
 
-std::string hex_encode(const unsigned char* data, std::size_t size);
-inline std::string hex_encode(const std::vector<unsigned char>& bytes) {
-  return hex_encode(bytes.data(), bytes.size());
-}
 std::string sha256_hex(std::string_view text);
 
 }  // namespace nookling::relay

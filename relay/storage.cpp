@@ -88,6 +88,9 @@ ActionRow read_action(Statement& s) {
 }
 
 constexpr const char* kActionColumns = "id, pair, sender, recipient, letter, record, at, expires, phase, replied";
+// The columns read_device and read_request read, in their order.
+constexpr const char* kDeviceColumns = "id, public_key, token_hash, label, created, dnd, profile";
+constexpr const char* kRequestColumns = "id, owner, requester, phrase, expires";
 
 }  // namespace
 
@@ -135,14 +138,13 @@ std::optional<DeviceRow> Storage::read_device(Statement& s) {
 }
 
 std::optional<DeviceRow> Storage::device(const std::string& id) {
-  auto s = db_.prepare("SELECT id, public_key, token_hash, label, created, dnd, profile FROM devices WHERE id = ?");
+  auto s = db_.prepare(std::string("SELECT ") + kDeviceColumns + " FROM devices WHERE id = ?");
   s.bind(1, id);
   return read_device(s);
 }
 
 std::optional<DeviceRow> Storage::device_by_token_hash(const std::string& token_hash) {
-  auto s = db_.prepare(
-      "SELECT id, public_key, token_hash, label, created, dnd, profile FROM devices WHERE token_hash = ?");
+  auto s = db_.prepare(std::string("SELECT ") + kDeviceColumns + " FROM devices WHERE token_hash = ?");
   s.bind(1, token_hash);
   return read_device(s);
 }
@@ -268,14 +270,13 @@ std::optional<PairRequestRow> read_request(Statement& s) {
 }  // namespace
 
 std::optional<PairRequestRow> Storage::request(const std::string& id) {
-  auto s = db_.prepare("SELECT id, owner, requester, phrase, expires FROM pair_requests WHERE id = ?");
+  auto s = db_.prepare(std::string("SELECT ") + kRequestColumns + " FROM pair_requests WHERE id = ?");
   s.bind(1, id);
   return read_request(s);
 }
 
 std::optional<PairRequestRow> Storage::request_involving(const std::string& device) {
-  auto s = db_.prepare(
-      "SELECT id, owner, requester, phrase, expires FROM pair_requests WHERE owner = ? OR requester = ?");
+  auto s = db_.prepare(std::string("SELECT ") + kRequestColumns + " FROM pair_requests WHERE owner = ? OR requester = ?");
   s.bind(1, device).bind(2, device);
   return read_request(s);
 }
@@ -287,7 +288,7 @@ Status Storage::delete_request(const std::string& id) {
 }
 
 std::vector<PairRequestRow> Storage::expire_requests(std::int64_t now) {
-  auto s = db_.prepare("DELETE FROM pair_requests WHERE expires <= ? RETURNING id, owner, requester, phrase, expires");
+  auto s = db_.prepare(std::string("DELETE FROM pair_requests WHERE expires <= ? RETURNING ") + kRequestColumns);
   s.bind(1, now);
   std::vector<PairRequestRow> rows;
   while (auto row = read_request(s)) rows.push_back(*row);

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "src/access/hex.h"
+
 namespace nookling::relay {
 namespace {
 
@@ -40,8 +42,6 @@ bool is_white_space(char32_t c) {
          c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000 || c == 0xfeff;
 }
 
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 }  // namespace
 
 std::optional<std::size_t> utf16_length(std::string_view utf8) {
@@ -76,17 +76,18 @@ std::string trim_white_space(std::string_view utf8) {
 }
 
 bool is_hex_digits(std::string_view text, std::size_t count) {
-  if (text.size() != count) return false;
-  for (char c : text)
-    if (!is_hex(c)) return false;
-  return true;
+  return text.size() == count && access::is_hex_text(text);
 }
 
 bool is_uuid(std::string_view t) {
   if (t.size() != 36) return false;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    if (dash ? t[i] != '-' : !is_hex(t[i])) return false;
+  // Five groups of hexadecimal digits, each but the last followed by a dash.
+  constexpr std::size_t kGroupEnds[] = {8, 13, 18, 23, 36};
+  std::size_t group_start = 0;
+  for (std::size_t end : kGroupEnds) {
+    if (end < t.size() && t[end] != '-') return false;
+    if (!access::is_hex_text(t.substr(group_start, end - group_start))) return false;
+    group_start = end + 1;
   }
   if (t == "00000000-0000-0000-0000-000000000000") return true;
   bool all_f = true;

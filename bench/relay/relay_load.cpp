@@ -14,12 +14,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "relay/client/memory_credential_store.h"
 #include "relay/client/relay_client.h"
 #include "relay/provisioning.h"
 #include "relay/random_ids.h"
 #include "relay/relay_log.h"
 #include "relay/server.h"
+#include "src/access/device_record.h"
+#include "src/access/memory_credential_store.h"
 
 namespace {
 
@@ -79,14 +80,15 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     auto storage = Storage::open(dir);
-    MemoryCredentialStore store;
+    nookling::access::MemoryCredentialStore store;
     std::vector<std::unique_ptr<Couple>> couples;
     auto connect = [&](const std::string& name) -> std::unique_ptr<RelayClient> {
-      nookling::access::CredentialEntry entry{"com.nookling." + name + ".load", "device"};
+      const std::string server = "http://127.0.0.1:" + std::to_string(port);
+      auto entry = nookling::access::device_credential_entry(server, name);
       if (!storage || !provision_device(*storage.value(), store, entry, {name, false})) return nullptr;
-      auto credential = read_device_record(store.secrets.at(entry.target()));
+      auto record = nookling::access::load_device_record(store, server, name);
       auto client = RelayClient::connect("127.0.0.1", port);
-      if (!credential || !client || !ok(client.value()->login(credential.value()))) return nullptr;
+      if (!record || !client || !ok(client.value()->login(record.value()))) return nullptr;
       return std::move(client).value();
     };
 

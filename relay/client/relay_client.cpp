@@ -1,74 +1,26 @@
 #include "relay/client/relay_client.h"
 
-#include <openssl/evp.h>
-
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 
-#include "relay/random_ids.h"
-#include "src/access/login_context.h"
+#include "relay/login.h"
+#include "src/access/device_key.h"
 
 namespace nookling::relay {
 
 namespace beast = boost::beast;
 using nlohmann::json;
 
-namespace {
-
-std::vector<unsigned char> decode_hex(std::string_view hex) {
-  std::vector<unsigned char> out;
-  if (hex.size() % 2) return out;
-  for (std::size_t i = 0; i < hex.size(); i += 2) out.push_back(static_cast<unsigned char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
-  return out;
-}
-
-std::vector<unsigned char> public_key_of(const std::vector<unsigned char>& seed) {
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-      EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed.data(), seed.size()), EVP_PKEY_free);
-  std::vector<unsigned char> pub(32);
-  std::size_t length = 32;
-  if (!key || EVP_PKEY_get_raw_public_key(key.get(), pub.data(), &length) != 1) return {};
-  return pub;
-}
-
-}  // namespace
-
-Expected<DeviceCredential> read_device_record(std::string_view record_text) {
-  json record = json::parse(record_text, nullptr, false);
-  if (!record.is_object() || !record.contains("privateKey") || !record["privateKey"].is_string())
-    return fail("the record has no key");
-  auto der = decode_hex(record["privateKey"].get<std::string>());
-  static const std::vector<unsigned char> prefix = {0x30, 0x51, 0x02, 0x01, 0x01, 0x30, 0x05, 0x06,
-                                                    0x03, 0x2b, 0x65, 0x70, 0x04, 0x22, 0x04, 0x20};
-  if (der.size() != 83 || !std::equal(prefix.begin(), prefix.end(), der.begin()) || der[48] != 0x81 ||
-      der[49] != 0x21 || der[50] != 0x00)
-    return fail("the key document is not a version 2 Ed25519 document");
-  DeviceCredential device;
-  device.seed.assign(der.begin() + 16, der.begin() + 48);
-  if (public_key_of(device.seed) != std::vector<unsigned char>(der.begin() + 51, der.end()))
-    return fail("the document's public key does not belong to its private key");
-  device.token = record.value("token", json());
-  return device;
-}
-
-std::string sign_login(const std::vector<unsigned char>& seed, std::string_view nonce) {
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-      EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed.data(), seed.size()), EVP_PKEY_free);
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  std::string message = std::string(access::kLoginContext) + std::string(nonce);
-  unsigned char signature[64];
-  std::size_t length = sizeof signature;
-  if (!key || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
-      EVP_DigestSign(ctx.get(), signature, &length, reinterpret_cast<const unsigned char*>(message.data()),
-                     message.size()) != 1)
-    return {};
-  return hex_encode(signature, length);
-}
-
-json auth_message(const DeviceCredential& device, std::string_view nonce, bool receive) {
-  return {{"op", "auth"},       {"platform", "linux-x86_64"},          {"protocol", 7},
-          {"receive", receive}, {"rid", "auth"},                       {"signature", sign_login(device.seed, nonce)},
-          {"token", device.token}, {"version", "0.8.4"}};
+json auth_message(const json& record, std::string_view nonce, bool receive) {
+  auto signature = access::sign_challenge(record, nonce);
+  return {{"op", "auth"},
+          {"platform", "linux-x86_64"},
+          {"protocol", kProtocolVersion},
+          {"receive", receive},
+          {"rid", "auth"},
+          {"signature", signature ? signature.value() : std::string()},
+          {"token", record.value("token", json())},
+          {"version", "0.8.4"}};
 }
 
 RelayClient::RelayClient() : ws_(io_) {}
@@ -155,27 +107,23 @@ Expected<std::string> RelayClient::challenge() {
   return m["nonce"].get<std::string>();
 }
 
-Expected<json> RelayClient::login(const DeviceCredential& device, bool receive) {
+Expected<json> RelayClient::login(const json& record, bool receive) {
   auto nonce = challenge();
   if (!nonce) return fail(nonce.error());
-  if (auto sent = send(auth_message(device, nonce.value(), receive)); !sent) return fail(sent.error());
+  if (auto sent = send(auth_message(record, nonce.value(), receive)); !sent) return fail(sent.error());
   return expect("result");
 }
 
 Status RelayClient::send(const json& message) { return send_text(message.dump()); }
 
-Status RelayClient::send_text(std::string_view text) {
-  beast::error_code ec;
-  ws_.text(true);
-  ws_.write(boost::asio::buffer(text.data(), text.size()), ec);
-  if (ec) return fail("write: " + ec.message());
-  return {};
-}
+Status RelayClient::send_text(std::string_view text) { return write_frame(text, false); }
 
-Status RelayClient::send_binary(std::string_view bytes) {
+Status RelayClient::send_binary(std::string_view bytes) { return write_frame(bytes, true); }
+
+Status RelayClient::write_frame(std::string_view payload, bool binary) {
   beast::error_code ec;
-  ws_.binary(true);
-  ws_.write(boost::asio::buffer(bytes.data(), bytes.size()), ec);
+  ws_.binary(binary);
+  ws_.write(boost::asio::buffer(payload.data(), payload.size()), ec);
   if (ec) return fail("write: " + ec.message());
   return {};
 }

@@ -1,5 +1,5 @@
 #pragma once
-// A small synchronous relay client: reads a device record, signs the login and speaks the
+// A small synchronous relay client: signs the login with a device record and speaks the
 // protocol one message at a time. The protocol tests and the load benchmark drive the server
 // with it; it is also handy for poking a running server by hand.
 #include <boost/asio/io_context.hpp>
@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -20,19 +19,10 @@
 
 namespace nookling::relay {
 
-struct DeviceCredential {
-  std::vector<unsigned char> seed;  // Ed25519 private seed
-  nlohmann::json token;
-};
-
-// Takes the seed out of a device record's key document, checking that the document's public
-// key belongs to it.
-Expected<DeviceCredential> read_device_record(std::string_view record_text);
-
-// 128 lowercase hexadecimal digits: the signature over the login context text and the nonce.
-std::string sign_login(const std::vector<unsigned char>& seed, std::string_view nonce);
-
-nlohmann::json auth_message(const DeviceCredential& device, std::string_view nonce, bool receive = true);
+// The login message for the challenge `nonce`, signed with the key of the device record
+// ({"privateKey", "token"}, as the credential store holds it). A record that cannot sign gives an
+// empty signature, which the service refuses.
+nlohmann::json auth_message(const nlohmann::json& record, std::string_view nonce, bool receive = true);
 
 class RelayClient {
  public:
@@ -43,7 +33,7 @@ class RelayClient {
   // The challenge's nonce (the first message).
   Expected<std::string> challenge();
   // Answers the challenge and returns the login's result.
-  Expected<nlohmann::json> login(const DeviceCredential& device, bool receive = true);
+  Expected<nlohmann::json> login(const nlohmann::json& record, bool receive = true);
 
   Status send(const nlohmann::json& message);
   Status send_text(std::string_view text);
@@ -63,6 +53,7 @@ class RelayClient {
   RelayClient();
   Expected<nlohmann::json> read_one();
   boost::beast::error_code read_frame(boost::beast::flat_buffer& buffer);
+  Status write_frame(std::string_view payload, bool binary);
 
   boost::asio::io_context io_;
   boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_;

@@ -9,15 +9,17 @@
 #include <memory>
 #include <thread>
 
-#include "relay/client/memory_credential_store.h"
 #include "relay/client/relay_client.h"
 #include "relay/provisioning.h"
 #include "relay/relay_log.h"
 #include "relay/server.h"
+#include "src/access/device_record.h"
+#include "src/access/memory_credential_store.h"
 
 namespace nookling::relay::testing {
 
-using MemoryStore = MemoryCredentialStore;
+// The service address devices are provisioned for, as the program would store it.
+inline constexpr std::string_view kServiceAddress = "http://127.0.0.1:4318";
 
 inline std::string make_temp_dir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "nookling-relay-XXXXXX").string();
@@ -26,7 +28,7 @@ inline std::string make_temp_dir() {
 
 struct Device {
   std::string id;
-  DeviceCredential credential;
+  nlohmann::json record;  // the device record, as the program reads it from the store
 };
 
 class RelayServerFixture : public ::testing::Test {
@@ -59,13 +61,15 @@ class RelayServerFixture : public ::testing::Test {
     std::filesystem::remove_all(data_dir_, ec);
   }
 
+  // Provisions a device and reads its record back the way the program does at login.
   Device provision(const std::string& profile) {
-    access::CredentialEntry entry{"com.nookling." + profile + ".test", "device"};
+    auto entry = access::device_credential_entry(kServiceAddress, profile);
     auto device = provision_device(*admin_storage_, store_, entry, {profile, false});
     EXPECT_TRUE(device) << device.error();
-    auto credential = read_device_record(store_.secrets.at(entry.target()));
-    EXPECT_TRUE(credential) << credential.error();
-    return {device.value().device_id, credential.value()};
+    auto record = access::load_device_record(store_, kServiceAddress, profile);
+    EXPECT_TRUE(record) << record.error();
+    if (!device || !record) return {};
+    return {device.value().device_id, record.value()};
   }
 
   std::unique_ptr<RelayClient> connect() {
@@ -77,7 +81,7 @@ class RelayServerFixture : public ::testing::Test {
   // Connects, logs in and takes the first state.
   std::unique_ptr<RelayClient> log_in(const Device& device, bool receive = true) {
     auto client = connect();
-    auto result = client->login(device.credential, receive);
+    auto result = client->login(device.record, receive);
     EXPECT_TRUE(result) << result.error();
     EXPECT_EQ(result.value().value("ok", false), true) << result.value().dump();
     auto state = client->expect("state");
@@ -147,7 +151,7 @@ class RelayServerFixture : public ::testing::Test {
   std::unique_ptr<Server> server_;
   std::unique_ptr<Storage> admin_storage_;
   std::thread thread_;
-  MemoryStore store_;
+  access::MemoryCredentialStore store_;
   std::atomic<std::int64_t> clock_shift_{0};
 };
 

@@ -4,6 +4,8 @@
 #include "relay/random_ids.h"
 #include "relay/text_rules.h"
 #include "relay_fixture.h"
+#include "src/access/device_key.h"
+#include "src/access/hex.h"
 
 namespace nookling::relay {
 namespace {
@@ -18,7 +20,7 @@ TEST_F(Login, AGoodSignatureLogsInAndTheFirstStateFollows) {
   auto nonce = client->challenge();
   ASSERT_TRUE(nonce) << nonce.error();
   EXPECT_TRUE(is_hex_digits(nonce.value(), 64));
-  ASSERT_TRUE(client->send(auth_message(device.credential, nonce.value(), false)));
+  ASSERT_TRUE(client->send(auth_message(device.record, nonce.value(), false)));
 
   auto result = client->receive();
   ASSERT_TRUE(result) << result.error();
@@ -50,10 +52,17 @@ struct BadLogin {
 // A good login message with one member changed.
 std::function<json(const Device&, const std::string&)> altered(const char* member, json value) {
   return [member, value](const Device& d, const std::string& n) {
-    auto m = auth_message(d.credential, n);
+    auto m = auth_message(d.record, n);
     m[member] = value;
     return m;
   };
+}
+
+// The hexadecimal key document of a key pair the service has never seen.
+std::string fresh_key_document() {
+  auto key = access::generate_device_key();
+  EXPECT_TRUE(key) << key.error();
+  return key ? access::encode_hex(access::encode_device_key(key.value())) : std::string();
 }
 
 class LoginRefusal : public testing::RelayServerFixture, public ::testing::WithParamInterface<BadLogin> {};
@@ -78,19 +87,19 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LoginRefusal,
     ::testing::Values(
         BadLogin{"signature_of_another_nonce",
-                 [](const Device& d, const std::string&) { return auth_message(d.credential, random_hex(32)); },
+                 [](const Device& d, const std::string&) { return auth_message(d.record, random_hex(32)); },
                  "UNAUTHORIZED"},
         BadLogin{"another_devices_key",
                  [](const Device& d, const std::string& n) {
-                   DeviceCredential stranger = d.credential;
-                   stranger.seed = random_bytes(32);
+                   json stranger = d.record;
+                   stranger["privateKey"] = fresh_key_document();
                    return auth_message(stranger, n);
                  },
                  "UNAUTHORIZED"},
         BadLogin{"unknown_device",
                  [](const Device& d, const std::string& n) {
-                   DeviceCredential unknown = d.credential;
-                   unknown.token = random_hex(32);
+                   json unknown = d.record;
+                   unknown["token"] = random_hex(32);
                    return auth_message(unknown, n);
                  },
                  "UNAUTHORIZED"},
