@@ -23,11 +23,13 @@ for program in "$relay" "$nookling"; do
 done
 
 pids=()
-cleanup() {
+cleanup() {  # the last started first: the instances log out before the relay stops
   trap - EXIT INT TERM
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
 }
 trap cleanup EXIT
 trap 'exit 130' INT
@@ -52,7 +54,8 @@ fresh_relay=0
 [ -e "$relay_data/relay.sqlite3" ] || fresh_relay=1
 mkdir -p "$relay_data"
 relay_log="$relay_data/relay.log"
-"$relay" serve --data "$relay_data" --address 127.0.0.1 --port "$PORT" 2> >(tee -a "$relay_log" >&2) &
+# The copy to the log file outlives Ctrl+C, so that the relay's last lines reach it.
+"$relay" serve --data "$relay_data" --address 127.0.0.1 --port "$PORT" 2> >(trap '' INT TERM; exec tee -a "$relay_log" >&2) &
 pids+=($!)
 for _ in $(seq 1 $((WAIT_LIMIT * 10))); do
   (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null && break

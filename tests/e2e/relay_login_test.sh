@@ -9,12 +9,15 @@
 #   4. the quit accelerator on each panel ends each program with status 0, and the relay logs both
 #      logouts.
 # Usage: relay_login_test.sh NOOKLING NOOKLING_RELAY
-# Set NOOKLING_E2E_SCREENSHOT to a file name to keep a screenshot of the screen while both run.
+# Set NOOKLING_E2E_SCREENSHOT to a file name to keep a screenshot of the screen while both run,
+# NOOKLING_E2E_WAIT_LIMIT to change how many seconds any one condition may take (default 60).
 set -euo pipefail
 
 NOOKLING=$1
 RELAY=$2
-WAIT_LIMIT=60   # seconds any one condition may take to come true
+WAIT_LIMIT=${NOOKLING_E2E_WAIT_LIMIT:-60}   # seconds any one condition may take to come true
+# shellcheck source=tests/e2e/checks.sh
+source "$(dirname "$0")/checks.sh"
 STAY_SECONDS=5  # how long both connections must survive untouched
 PROFILES=(qa-a qa-b)
 
@@ -41,27 +44,6 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-
-passed=0
-failed=0
-check() {  # check DESCRIPTION EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1)); echo "ok: $1"
-  else
-    failed=$((failed + 1)); echo "FAIL: $1: expected '$2', got '$3'"
-  fi
-}
-
-# wait_for DESCRIPTION COMMAND...: polls until the command succeeds.
-wait_for() {
-  local what=$1; shift
-  for _ in $(seq 1 $((WAIT_LIMIT * 10))); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  echo "FAIL: timed out waiting for $what"
-  return 1
-}
 
 # On failure the logs say what happened; they go away with $WORK.
 show_logs() {
@@ -117,6 +99,8 @@ for profile in "${PROFILES[@]}"; do
   wait_for "$profile to log in" logged_in "${DEVICE[$profile]}" || true
   check "$profile logged in to the relay" "yes" "$(logged_in "${DEVICE[$profile]}" && echo yes || echo no)"
 done
+# Without both logins nothing further can be observed.
+[ "$failed" -eq 0 ] || { echo "$passed passed, $failed failed"; show_logs; exit 1; }
 
 sleep "$STAY_SECONDS"
 for profile in "${PROFILES[@]}"; do
@@ -130,24 +114,13 @@ if [ -n "${NOOKLING_E2E_SCREENSHOT:-}" ]; then
 fi
 
 # ---- Quit each program with the accelerator of its panel.
-# The window of one label (its window role) that belongs to one process, or nothing.
-window_of() {  # window_of ROLE PID
-  local id
-  for id in $(xwininfo -root -children 2>/dev/null | awk '/^     0x/ {print $1}'); do
-    if [ "$(xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null)" == "WM_WINDOW_ROLE(STRING) = \"$1\"" ] \
-      && [ "$(xprop -id "$id" _NET_WM_PID 2>/dev/null)" == "_NET_WM_PID(CARDINAL) = $2" ]; then
-      echo "$id"; return 0
-    fi
-  done
-}
 for profile in "${PROFILES[@]}"; do
   pid=${APP_PID[$profile]}
   panel=$(window_of panel "$pid")
   check "$profile has its panel window" "yes" "$([ -n "$panel" ] && echo yes || echo no)"
-  if [ -n "$panel" ]; then
-    xdotool windowfocus --sync "$panel" || true
-    xdotool key --clearmodifiers ctrl+q
-  fi
+  [ -n "$panel" ] || continue
+  xdotool windowfocus --sync "$panel" || true
+  xdotool key --clearmodifiers ctrl+q
   wait_for "$profile to end after quit" finished "$pid" || true
   status=0
   if alive "$pid"; then status=running; else wait "$pid" || status=$?; fi
