@@ -36,7 +36,7 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -w "${XDG_RUNTIME_DIR}" ]; then
   chmod 700 "$XDG_RUNTIME_DIR"
 fi
 echo "No session bus: starting one with a keyring of its own ($NOOKLING_KEYRING_HOME) for the device credentials."
-exec env NOOKLING_IN_SESSION=1 dbus-run-session -- bash -c '
+exec env NOOKLING_IN_SESSION=1 NO_AT_BRIDGE=1 dbus-run-session -- bash -c '
   set -euo pipefail
   # The daemon creates the login keyring (the default collection) only for a non-empty password.
   printf "%s" "$NOOKLING_KEYRING_PASSWORD" \

@@ -15,7 +15,7 @@ set -euo pipefail
 
 NOOKLING=$1
 SEND_CLOSE=$2
-WAIT_LIMIT=60  # seconds any one condition may take to come true
+export WAIT_LIMIT=60  # seconds any one condition may take to come true
 
 for tool in xdotool xwininfo xprop import; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps.sh)"; exit 1; }
@@ -32,26 +32,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-passed=0
-failed=0
-check() {  # check DESCRIPTION EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1)); echo "ok: $1"
-  else
-    failed=$((failed + 1)); echo "FAIL: $1: expected '$2', got '$3'"
-  fi
-}
-
-# wait_for DESCRIPTION COMMAND...: polls until the command succeeds.
-wait_for() {
-  local what=$1; shift
-  for _ in $(seq 1 $((WAIT_LIMIT * 10))); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  echo "FAIL: timed out waiting for $what"
-  return 1
-}
+source "$(dirname "$0")/checks.sh"
 
 # start_app NAME: runs the program with a home and data directory of its own under $WORK/NAME.
 start_app() {
@@ -62,15 +43,6 @@ start_app() {
   APP_PID=$!
 }
 
-# The program's window of one label (its window role), or nothing.
-window_of() {
-  local id
-  for id in $(xwininfo -root -children 2>/dev/null | awk '/^     0x/ {print $1}'); do
-    if [ "$(xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null)" == "WM_WINDOW_ROLE(STRING) = \"$1\"" ]; then
-      echo "$id"; return 0
-    fi
-  done
-}
 has_window() { [ -n "$(window_of "$1")" ]; }
 gone() { ! has_window "$1"; }
 map_state() { xwininfo -id "$1" | sed -n 's/^  Map State: //p'; }
