@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -59,7 +60,9 @@ Expected<DeviceKeyPair> key_pair_from_seed(const Ed25519Seed& seed) {
 Expected<DeviceKeyPair> generate_device_key() {
   Ed25519Seed seed{};
   if (RAND_bytes(seed.data(), static_cast<int>(seed.size())) != 1) return keychain_error();
-  return key_pair_from_seed(seed);
+  auto key = key_pair_from_seed(seed);
+  OPENSSL_cleanse(seed.data(), seed.size());  // the key pair keeps the only copy
+  return key;
 }
 
 std::vector<std::uint8_t> encode_device_key(const DeviceKeyPair& key) {
@@ -81,6 +84,7 @@ Expected<DeviceKeyPair> decode_device_key(std::span<const std::uint8_t> document
   Ed25519Seed seed{};
   std::copy_n(document.begin() + kSeedOffset, seed.size(), seed.begin());
   auto derived = key_pair_from_seed(seed);
+  OPENSSL_cleanse(seed.data(), seed.size());
   if (!derived) return derived;
   if (!std::equal(derived.value().public_key.begin(), derived.value().public_key.end(),
                   document.begin() + kPublicKeyOffset))
