@@ -7,8 +7,12 @@ namespace nookling::access {
 
 // The credential store failed, or the stored record or key is malformed.
 inline constexpr std::string_view kKeychainError = "KEYCHAIN_ERROR";
-// The challenge nonce is not 64 hexadecimal digits.
+// The login proof is malformed: a challenge nonce that is not 64 hexadecimal digits, or (at
+// the service) a signature that is not 128.
 inline constexpr std::string_view kProofInvalid = "PROOF_INVALID";
+// The service speaks another protocol: its challenge is not one this device understands, or
+// (from the service) the device's protocol number is not the service's.
+inline constexpr std::string_view kUpdateRequired = "UPDATE_REQUIRED";
 // The device record holds no private key: this device has not been provisioned for the
 // profile and service address.
 inline constexpr std::string_view kNoDeviceKey = "DEVICE_KEY_MISSING";

@@ -101,7 +101,7 @@ net::awaitable<Expected<nlohmann::json>> log_in(LoginAttempt attempt) {
   auto challenge = nlohmann::json::parse(*first.text, nullptr, /*allow_exceptions=*/false);
   if (challenge.is_discarded()) co_return error_of(access::kProofInvalid);
   if (!challenge.is_object() || challenge.value("type", nlohmann::json()) != "auth.challenge")
-    co_return error_of(kUpdateRequired);
+    co_return error_of(access::kUpdateRequired);
   auto nonce = challenge.find("nonce");
   if (nonce == challenge.end() || !nonce->is_string()) co_return error_of(access::kProofInvalid);
   auto signature = access::sign_challenge(record.value(), nonce->get_ref<const std::string&>());
