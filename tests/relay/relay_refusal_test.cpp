@@ -73,7 +73,9 @@ TEST_F(Refusals, AnOversizedFrameEndsOnlyThatConnection) {
   auto a = provision("qa-a"), b = provision("qa-b");
   auto bystander = log_in(b);
   auto offender = log_in(a);
-  ASSERT_TRUE(offender->send_text(std::string(300 * 1024, ' ')));
+  // The server may cut the connection while the frame is still being written, so the send
+  // itself can fail; what matters is that the connection ends.
+  (void)offender->send_text(std::string(300 * 1024, ' '));
   EXPECT_TRUE(offender->closed_by_server());
   auto answer = bystander->request({{"op", "dnd.set"}, {"value", true}});
   ASSERT_TRUE(answer) << answer.error();
