@@ -77,6 +77,8 @@ Answer action_ack(Relay& relay, const std::string& device, const json& request) 
   if (phase_rank(phase) > phase_rank(row->phase)) {
     if (auto status = relay.storage.set_phase(row->id, phase); !status) return storage_failure(status);
     relay.sessions.push(row->sender, json{{"type", "action.ack"}, {"id", row->id}, {"phase", phase}});
+    // The road of a gesture, for the operator and the end-to-end tests: ids and phases only.
+    log_line("action " + row->id + " " + phase + " by " + device + " reported to " + row->sender);
   }
   return json::object();
 }

@@ -13,7 +13,7 @@ PACKAGES=(
   libsqlite3-dev libsecret-1-dev libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   chromium
-  xvfb xauth x11-utils xdotool imagemagick dbus dbus-x11 gnome-keyring libsecret-tools
+  xvfb xauth x11-utils xdotool imagemagick dbus dbus-x11 gnome-keyring libsecret-tools webkit2gtk-driver
   fonts-noto-cjk
 )
 

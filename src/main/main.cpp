@@ -13,6 +13,7 @@
 #include "config/app_context.h"
 #include "src/main/app.h"
 #include "src/main/async_runtime.h"
+#include "src/main/automation_option.h"
 #include "src/main/command_bridge.h"
 #include "src/main/profile.h"
 #include "src/main/setup.h"
@@ -65,7 +66,8 @@ std::unique_ptr<const nookling::config::AppContext> create_config_or_exit() {
   return std::move(*job.result).value();
 }
 
-nookling::shell::gtk::ShellOptions shell_options(const nookling::config::AppContext& context, const std::string& profile) {
+nookling::shell::gtk::ShellOptions shell_options(const nookling::config::AppContext& context, const std::string& profile,
+                                                 bool allow_automation) {
   namespace config = nookling::config;
   nookling::shell::gtk::ShellOptions options;
   options.identity = config::identity(context);
@@ -75,16 +77,18 @@ nookling::shell::gtk::ShellOptions shell_options(const nookling::config::AppCont
     return config::check_shell_command(context, command, label);
   };
   options.profile = profile;
+  options.allow_automation = allow_automation;
   return options;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string profile = nookling::select_profile(std::vector<std::string>(argv, argv + argc));
+  const std::vector<std::string> args(argv, argv + argc);
+  const std::string profile = nookling::select_profile(args);
   const auto context = create_config_or_exit();
 
-  auto created = nookling::shell::gtk::GtkShell::create(shell_options(*context, profile));
+  auto created = nookling::shell::gtk::GtkShell::create(shell_options(*context, profile, nookling::automation_requested(args)));
   if (!created) {
     std::cerr << "运行桌宠失败: " << created.error() << "\n";
     return kFailedStart;

@@ -11,6 +11,7 @@
 
 #include "config/window_table.h"
 #include "src/shell/gtk/asset_scheme.h"
+#include "src/shell/gtk/automation.h"
 #include "src/shell/gtk/embedded_resources.h"
 #include "src/shell/gtk/event_names.h"
 #include "src/shell/gtk/gtk_menus.h"
@@ -136,6 +137,13 @@ GtkShellImpl::GtkShellImpl(ShellOptions options) : options_(std::move(options)),
   g_object_unref(data);
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_asset_scheme(context_, &options_.serve);
+  if (options_.allow_automation) {
+    // The panel is where a test starts: it is the one window a user meets first.
+    allow_automation(context_, options_.identity, [this]() -> WebKitWebView* {
+      auto* panel = find(config::kPanelWindow);
+      return panel ? panel->web_view() : nullptr;
+    });
+  }
 }
 
 GtkShellImpl::~GtkShellImpl() {
@@ -158,6 +166,7 @@ Status GtkShellImpl::create_windows() {
     // All pages share one web process: three processes would triple the memory for no gain.
     resources.related_view = windows_.empty() ? nullptr : windows_.front()->web_view();
     resources.bridge_script = bridge_script();
+    resources.controlled_by_automation = options_.allow_automation;
     auto window = std::make_unique<WebViewWindow>(config, resources, static_cast<WindowHost&>(*this));
     window->open(page_url(config.page), config.visible, config.focus);
     windows_.push_back(std::move(window));

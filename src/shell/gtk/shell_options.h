@@ -22,6 +22,8 @@ struct ShellOptions {
   // The profile the program runs under: the pages' storage (local storage, caches) lives in
   // its data directory. Empty: nothing the pages store persists.
   std::string profile;
+  // Lets the WebDriver session that started the program drive its pages (end-to-end tests).
+  bool allow_automation = false;
 };
 
 }  // namespace nookling::shell::gtk

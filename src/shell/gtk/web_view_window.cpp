@@ -59,10 +59,12 @@ WebViewWindow::WebViewWindow(const config::WindowConfig& config, const ViewResou
   content_ = make_content_manager(resources.bridge_script);
   if (resources.related_view) {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_, "related-view",
-                                         resources.related_view, nullptr));
+                                         resources.related_view, "is-controlled-by-automation",
+                                         resources.controlled_by_automation, nullptr));
   } else {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_, "web-context",
-                                         resources.context, nullptr));
+                                         resources.context, "is-controlled-by-automation",
+                                         resources.controlled_by_automation, nullptr));
   }
   configure_settings(view_);
 

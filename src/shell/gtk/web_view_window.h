@@ -30,6 +30,7 @@ struct ViewResources {
   WebKitWebContext* context = nullptr;
   WebKitWebView* related_view = nullptr;  // shares its web process when set
   const char* bridge_script = nullptr;    // injected at document start in the top frame
+  bool controlled_by_automation = false;  // listed as a window of the WebDriver session
 };
 
 class WebViewWindow : public Window {

@@ -1,0 +1,52 @@
+// The automation road itself, on one instance: WebKitWebDriver starts the program with its
+// automation option, the three pages are the session's windows, the panel's text can be read and
+// a click reaches its page as real input, the pet window can be read and photographed.
+import assert from "node:assert/strict";
+import { writeFile } from "node:fs/promises";
+import { after, before, test } from "node:test";
+
+import { Instance } from "./webdriver/instance.mjs";
+import { shotPath } from "./webdriver/world.mjs";
+
+let a;
+before(async () => { a = await Instance.start("qa-a"); });
+after(async () => { await a?.stop(); });
+
+test("the session lists the program's three pages and reports the program as its browser", async () => {
+  assert.deepEqual([...a.handles.keys()].sort(), ["manager", "panel", "pet"]);
+  assert.equal(a.session.capabilities.browserName, "nookling");
+});
+
+test("the panel's text can be read once the session is connected", async () => {
+  const panel = await a.panel();
+  assert.equal(await panel.title(), "Nookling");
+  await panel.waitForText(".connection-state", "已连接");
+  assert.match(await panel.execute("return document.body.innerText"), /未配对/);
+  await writeFile(shotPath("smoke-panel"), await panel.screenshot());
+});
+
+test("a click on the panel reaches its page as the user's own input", async () => {
+  const panel = await a.panel();
+  await panel.execute(`
+    window.__clicks = [];
+    document.addEventListener("click", (e) => window.__clicks.push({ trusted: e.isTrusted, target: e.target.className }), true);
+  `);
+  await panel.click(".connection-state");
+  const clicks = await panel.execute("return window.__clicks");
+  assert.deepEqual(clicks, [{ trusted: true, target: "connection-state" }]);
+});
+
+test("the pet window's page can be read and photographed", async () => {
+  const pet = await a.pet();
+  const rendered = await pet.execute("return document.getElementById('root').childElementCount");
+  assert.ok(rendered > 0, "the pet view rendered nothing");
+  assert.equal(await pet.execute("return document.body.className"), "pet-page");
+  const picture = await pet.screenshot();
+  assert.equal(picture.subarray(1, 4).toString(), "PNG");
+  await writeFile(shotPath("smoke-pet"), picture);
+});
+
+test("Ctrl+Q in the panel still ends the program", async () => {
+  assert.equal(await a.quit(), true);
+  a = undefined;
+});

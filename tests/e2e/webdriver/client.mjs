@@ -1,0 +1,149 @@
+// A small W3C WebDriver client: the commands the end-to-end tests use, over Node's fetch.
+// Errors from the driver are thrown with the driver's error code and message.
+
+const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
+const POLL_MS = 100;
+// No one command may take longer: a driver that lost its program must not hang the test.
+const COMMAND_LIMIT_MS = 90_000;
+
+export class WebDriverError extends Error {
+  constructor(method, path, error, message) {
+    super(`${method} ${path}: ${error}${message ? `: ${message}` : ""}`);
+    this.error = error;
+  }
+}
+
+export async function call(base, method, path, body) {
+  const response = await fetch(base + path, {
+    method,
+    headers: body === undefined ? {} : { "content-type": "application/json; charset=utf-8" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(COMMAND_LIMIT_MS),
+  });
+  const reply = await response.json().catch(() => ({ value: { error: `HTTP ${response.status}` } }));
+  const value = reply?.value;
+  if (!response.ok || (value && typeof value === "object" && "error" in value && typeof value.error === "string")) {
+    throw new WebDriverError(method, path, value?.error ?? `HTTP ${response.status}`, value?.message);
+  }
+  return value;
+}
+
+// Polls `probe` until it returns something other than undefined/false/null, or throws the last
+// error (or a time-out naming `what`) after `timeoutMs`.
+export async function waitFor(what, probe, timeoutMs = 30_000) {
+  const end = Date.now() + timeoutMs;
+  let lastError;
+  for (;;) {
+    try {
+      const result = await probe();
+      if (result !== undefined && result !== false && result !== null) return result;
+      lastError = undefined;
+    } catch (error) {
+      lastError = error;
+    }
+    if (Date.now() > end) {
+      throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}${lastError ? ` (last error: ${lastError.message})` : ""}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, POLL_MS));
+  }
+}
+
+export class Session {
+  constructor(base, id, capabilities) {
+    this.base = base;
+    this.id = id;
+    this.capabilities = capabilities;
+  }
+
+  static async create(base, capabilities) {
+    const value = await call(base, "POST", "/session", { capabilities: { alwaysMatch: capabilities } });
+    return new Session(base, value.sessionId, value.capabilities);
+  }
+
+  command(method, path, body) {
+    return call(this.base, method, `/session/${this.id}${path}`, body);
+  }
+
+  windowHandles() { return this.command("GET", "/window/handles"); }
+  switchTo(handle) { return this.command("POST", "/window", { handle }); }
+  url() { return this.command("GET", "/url"); }
+  title() { return this.command("GET", "/title"); }
+
+  // Runs a function body in the page; `args` are its arguments.
+  execute(script, args = []) { return this.command("POST", "/execute/sync", { script, args }); }
+
+  async findAll(selector) {
+    const found = await this.command("POST", "/elements", { using: "css selector", value: selector });
+    return found.map((element) => element[ELEMENT_KEY]);
+  }
+
+  // The first element matching `selector`, waiting for it to appear.
+  find(selector, timeoutMs) {
+    return waitFor(`an element "${selector}"`, async () => (await this.findAll(selector))[0], timeoutMs);
+  }
+
+  // The first element matching `selector` whose visible text contains `text`.
+  findByText(selector, text, timeoutMs) {
+    return waitFor(`"${selector}" showing "${text}"`, async () => {
+      for (const element of await this.findAll(selector)) {
+        if ((await this.elementText(element)).includes(text)) return element;
+      }
+      return undefined;
+    }, timeoutMs);
+  }
+
+  elementText(element) { return this.command("GET", `/element/${element}/text`); }
+  elementProperty(element, name) { return this.command("GET", `/element/${element}/property/${name}`); }
+  elementEnabled(element) { return this.command("GET", `/element/${element}/enabled`); }
+  clickElement(element) { return this.command("POST", `/element/${element}/click`, {}); }
+  clearElement(element) { return this.command("POST", `/element/${element}/clear`, {}); }
+  typeInto(element, text) { return this.command("POST", `/element/${element}/value`, { text }); }
+
+  async click(selector) { await this.clickElement(await this.find(selector)); }
+  async clickText(selector, text) { await this.clickElement(await this.findByText(selector, text)); }
+  async type(selector, text) { await this.typeInto(await this.find(selector), text); }
+  async text(selector) { return this.elementText(await this.find(selector)); }
+  async value(selector) { return this.elementProperty(await this.find(selector), "value"); }
+
+  // Waits until the text of `selector` satisfies `accept` (a string it must contain, or a test).
+  waitForText(selector, accept, timeoutMs) {
+    const test = typeof accept === "string" ? (text) => text.includes(accept) : accept;
+    return waitFor(`"${selector}" to show ${typeof accept === "string" ? `"${accept}"` : "the expected text"}`, async () => {
+      for (const element of await this.findAll(selector)) {
+        const text = await this.elementText(element);
+        if (test(text)) return text;
+      }
+      return undefined;
+    }, timeoutMs);
+  }
+
+  // Pointer actions in page coordinates, e.g. a drawing stroke through `points` ([x, y] pairs).
+  async drag(points) {
+    const [first, ...rest] = points;
+    const actions = [
+      { type: "pointerMove", duration: 0, x: Math.round(first[0]), y: Math.round(first[1]) },
+      { type: "pointerDown", button: 0 },
+      ...rest.map(([x, y]) => ({ type: "pointerMove", duration: 20, x: Math.round(x), y: Math.round(y) })),
+      { type: "pointerUp", button: 0 },
+    ];
+    await this.command("POST", "/actions", {
+      actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }],
+    });
+    await this.command("DELETE", "/actions");
+  }
+
+  // Waits for the page's next two frames, so that what it just changed has been painted.
+  painted() {
+    return this.command("POST", "/execute/async", {
+      script: "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));",
+      args: [],
+    });
+  }
+
+  async screenshot() {
+    await this.painted();
+    return Buffer.from(await this.command("GET", "/screenshot"), "base64");
+  }
+
+  delete() { return this.command("DELETE", ""); }
+}

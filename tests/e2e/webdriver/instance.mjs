@@ -1,0 +1,144 @@
+// One program instance under WebKitWebDriver: the driver on a free loopback port starts the
+// program with its automation option (which the driver does not add by itself) and a profile;
+// the instance's three pages (manager, panel, pet) are the session's windows, found by the
+// `view` of their page.
+import { spawn } from "node:child_process";
+import { createWriteStream } from "node:fs";
+import { readdir, readFile } from "node:fs/promises";
+import net from "node:net";
+import path from "node:path";
+
+import { Session, waitFor } from "./client.mjs";
+import { keyIn, windowOf } from "./x11.mjs";
+import { world } from "./world.mjs";
+
+const START_LIMIT_MS = 60_000;
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function startDriver(logFile) {
+  const port = await freePort();
+  const log = createWriteStream(logFile, { flags: "a" });
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], { stdio: ["ignore", "pipe", "pipe"] });
+  driver.stdout.pipe(log);
+  driver.stderr.pipe(log);
+  const base = `http://127.0.0.1:${port}`;
+  await waitFor("WebKitWebDriver to listen", async () => {
+    if (driver.exitCode !== null) throw new Error(`WebKitWebDriver ended with status ${driver.exitCode}`);
+    const status = await (await fetch(`${base}/status`)).json();
+    return status.value?.ready;
+  }, START_LIMIT_MS);
+  return { driver, base };
+}
+
+// The process the driver started: its child running the program.
+async function childRunning(parentPid, binary) {
+  const wanted = path.resolve(binary);
+  for (const entry of await readdir("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    const stat = await readFile(`/proc/${entry}/stat`, "utf8").catch(() => "");
+    const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+    if (ppid !== parentPid) continue;
+    const argv0 = (await readFile(`/proc/${entry}/cmdline`, "utf8").catch(() => "")).split("\0")[0];
+    if (path.resolve(argv0) === wanted) return Number(entry);
+  }
+  return undefined;
+}
+
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+export class Instance {
+  constructor(profile, driver, session, pid) {
+    this.profile = profile;
+    this.driver = driver;
+    this.session = session;
+    this.pid = pid;
+    this.handles = new Map();  // view -> window handle
+    this.current = undefined;
+  }
+
+  // Starts the program for `profile` under a driver of its own and waits for its three pages.
+  static async start(profile, { binary = world.nookling, args = [] } = {}) {
+    const { driver, base } = await startDriver(path.join(world.work, `webdriver-${profile}.log`));
+    try {
+      const session = await Session.create(base, {
+        "webkitgtk:browserOptions": { binary, args: ["--automation", "--profile", profile, ...args] },
+      });
+      const pid = await waitFor(`the ${profile} program's process`, () => childRunning(driver.pid, binary));
+      const instance = new Instance(profile, driver, session, pid);
+      await instance.findPages();
+      return instance;
+    } catch (error) {
+      driver.kill();
+      throw error;
+    }
+  }
+
+  async findPages() {
+    await waitFor(`the ${this.profile} pages`, async () => {
+      for (const handle of await this.session.windowHandles()) {
+        await this.session.switchTo(handle);
+        const view = new URL(await this.session.url()).searchParams.get("view");
+        if (view) this.handles.set(view, handle);
+      }
+      this.current = undefined;
+      return ["manager", "panel", "pet"].every((view) => this.handles.has(view));
+    }, START_LIMIT_MS);
+  }
+
+  // The session, switched to the window whose page has this view.
+  async page(view) {
+    if (this.current !== view) {
+      const handle = this.handles.get(view);
+      if (!handle) throw new Error(`${this.profile} has no window for the view "${view}"`);
+      await this.session.switchTo(handle);
+      this.current = view;
+    }
+    return this.session;
+  }
+
+  panel() { return this.page("panel"); }
+  pet() { return this.page("pet"); }
+
+  // The X window of a page, by its window label.
+  xWindow(label) {
+    return waitFor(`the ${this.profile} ${label} window`, () => windowOf(label, this.pid));
+  }
+
+  // Quits as a user does (Ctrl+Q in the panel) and waits for the process to end; returns true
+  // when it ended by itself. The driver goes with it.
+  async quit() {
+    let ended = false;
+    try {
+      await keyIn(await this.xWindow("panel"), "ctrl+q");
+      ended = await waitFor(`${this.profile} to end after Ctrl+Q`, () => !alive(this.pid), 30_000).catch(() => false);
+    } finally {
+      await this.stop();
+    }
+    return ended;
+  }
+
+  // Ends the program and the driver, whatever state they are in.
+  async stop() {
+    await this.session.delete().catch(() => {});
+    if (alive(this.pid)) process.kill(this.pid, "SIGTERM");
+    await waitFor(`${this.profile} to end`, () => !alive(this.pid), 10_000).catch(() => process.kill(this.pid, "SIGKILL"));
+    this.driver.kill();
+  }
+}

@@ -1,0 +1,79 @@
+// The program's windows seen from the X server, as a user's desktop sees them: found by their
+// role and process, clicked and keyed with xdotool, photographed with ImageMagick's import.
+import { execFile } from "node:child_process";
+import { promisify } from "node:util";
+
+const run = promisify(execFile);
+
+async function output(program, args) {
+  return (await run(program, args)).stdout;
+}
+
+// The top-level window with that role (the program's window label) of process `pid`, or undefined.
+export async function windowOf(role, pid) {
+  const tree = await output("xwininfo", ["-root", "-children"]);
+  for (const [, id] of tree.matchAll(/^\s+(0x[0-9a-f]+)\s/gm)) {
+    const props = await output("xprop", ["-id", id, "WM_WINDOW_ROLE", "_NET_WM_PID"]).catch(() => "");
+    if (props.includes(`WM_WINDOW_ROLE(STRING) = "${role}"`) && props.includes(`_NET_WM_PID(CARDINAL) = ${pid}\n`)) return id;
+  }
+  return undefined;
+}
+
+export async function isViewable(id) {
+  return (await output("xwininfo", ["-id", id])).includes("Map State: IsViewable");
+}
+
+// Where the window is on the screen and how big it is.
+export async function geometry(id) {
+  const info = await output("xwininfo", ["-id", id]);
+  const number = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
+  return { x: number("Absolute upper-left X"), y: number("Absolute upper-left Y"), width: number("Width"), height: number("Height") };
+}
+
+// Viewable top-level windows of process `pid`, as ids.
+export async function viewableWindowsOf(pid) {
+  const tree = await output("xwininfo", ["-root", "-children"]);
+  const found = [];
+  for (const [, id] of tree.matchAll(/^\s+(0x[0-9a-f]+)\s/gm)) {
+    const props = await output("xprop", ["-id", id, "_NET_WM_PID"]).catch(() => "");
+    if (props.includes(`_NET_WM_PID(CARDINAL) = ${pid}\n`) && (await isViewable(id).catch(() => false))) found.push(id);
+  }
+  return found;
+}
+
+// Every viewable top-level window on the screen (popup menus carry no process id).
+export async function viewableWindows() {
+  const tree = await output("xwininfo", ["-root", "-children"]);
+  const found = [];
+  for (const [, id] of tree.matchAll(/^\s+(0x[0-9a-f]+)\s/gm)) {
+    if (await isViewable(id).catch(() => false)) found.push(id);
+  }
+  return found;
+}
+
+// Clicks mouse button `button` at (x, y) inside window `id`.
+export async function clickIn(id, x, y, button = 1) {
+  await run("xdotool", ["mousemove", "--window", id, String(x), String(y), "click", String(button)]);
+}
+
+export async function keyIn(id, keys) {
+  await run("xdotool", ["windowfocus", "--sync", id]);
+  await run("xdotool", ["key", "--clearmodifiers", keys]);
+}
+
+// The window as the screen shows it, written to `file` (PNG).
+export async function photograph(id, file) {
+  await run("import", ["-window", id, file]);
+}
+
+// How many pixels differ between two pictures of the same size (ImageMagick's AE metric).
+export async function differingPixels(fileA, fileB) {
+  try {
+    const { stderr } = await run("compare", ["-metric", "AE", fileA, fileB, "null:"]);
+    return Number.parseFloat(stderr);
+  } catch (error) {
+    // compare ends with status 1 when the pictures differ; the count is still on stderr.
+    if (error.code === 1) return Number.parseFloat(error.stderr);
+    throw error;
+  }
+}

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs one WebDriver end-to-end script (tests/e2e/*.test.mjs, or a benchmark) in a private world
+# of its own (relay_world.sh: keyring, relay on a free port, devices qa-a and qa-b), on the
+# display and session bus of tests/shell/with_display.sh. The script starts the instances itself
+# under WebKitWebDriver (tests/e2e/webdriver/) and learns the world from these variables:
+#   NOOKLING, NOOKLING_SERVER, NOOKLING_RELAY_LOG, NOOKLING_DEVICE_QA_A, NOOKLING_DEVICE_QA_B,
+#   NOOKLING_E2E_WORK (a folder for its own files, removed afterwards).
+# Usage: webdriver_test.sh NOOKLING NOOKLING_RELAY SCRIPT [ARGS...]
+# Set NOOKLING_E2E_SHOTS to a folder to keep the screenshots the script takes.
+set -euo pipefail
+
+NOOKLING=$1
+RELAY=$2
+SCRIPT=$3
+shift 3
+HERE=$(dirname "$0")
+# shellcheck source=tests/e2e/checks.sh
+source "$HERE/checks.sh"
+# shellcheck source=tests/e2e/relay_world.sh
+source "$HERE/relay_world.sh"
+
+for tool in node WebKitWebDriver xdotool xwininfo xprop import; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps.sh)"; exit 1; }
+done
+
+WORK=$(mktemp -d)
+cleanup() {
+  stop_relay_world
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+start_relay_world "$RELAY" "$WORK" qa-a qa-b || { show_world_logs; exit 1; }
+[ "$failed" -eq 0 ] || { show_world_logs; exit 1; }
+
+mkdir -p "$WORK/script"
+status=0
+NOOKLING="$NOOKLING" NOOKLING_SERVER="$SERVER" NOOKLING_RELAY_LOG="$RELAY_LOG" \
+  NOOKLING_DEVICE_QA_A="${DEVICE[qa-a]}" NOOKLING_DEVICE_QA_B="${DEVICE[qa-b]}" NOOKLING_E2E_WORK="$WORK/script" \
+  node "$SCRIPT" "$@" || status=$?
+[ "$status" -eq 0 ] || show_world_logs
+exit "$status"
