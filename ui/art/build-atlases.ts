@@ -60,7 +60,7 @@ function write(spec: AtlasSpec, atlas: RgbaImage): string {
 function main(argv: string[]): void {
   const previewAt = argv.indexOf("--preview");
   const previewDir = previewAt >= 0 ? argv[previewAt + 1] : undefined;
-  const names = argv.filter((a, i) => !a.startsWith("--") && i !== previewAt + 1 || (previewAt < 0 && !a.startsWith("--")));
+  const names = argv.filter((_, i) => previewAt < 0 || (i !== previewAt && i !== previewAt + 1));
   const chosen = names.length > 0 ? atlases.filter((a) => names.includes(a.name)) : atlases;
   if (chosen.length === 0) throw new Error(`no atlas named ${names.join(", ")}; known: ${atlases.map((a) => a.name).join(", ")}`);
   for (const spec of chosen) {

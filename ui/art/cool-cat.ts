@@ -34,6 +34,9 @@ const c = {
   hoodLine: "#121317",
   hoodLight: "#4d515b",
   grey: "#8b9099",
+  sleeve: "#8e939c",
+  sleeveLight: "#b7bbc2",
+  sleeveLine: "#2b2d33",
   trousers: "url(#trousers)",
   shoe: "#2a2b31",
   sole: "#c2c6cc",
@@ -55,8 +58,8 @@ const defs =
     [1, "#222429"],
   ]) +
   linearGradient("trousers", [
-    [0, "#7c818b"],
-    [1, "#5d626b"],
+    [0, "#50545c"],
+    [1, "#383b41"],
   ]) +
   radialGradient("red", 0.38, 0.3, 0.8, [
     [0, "#ff8a8a"],
@@ -67,9 +70,13 @@ const defs =
     [0, "#ffffff"],
     [1, "#d9dee4"],
   ], 1, 0) +
+  linearGradient("cap", [
+    [0, "#a9b6d0"],
+    [1, "#7584a3"],
+  ]) +
   linearGradient("pillow", [
-    [0, "#dfe2f0"],
-    [1, "#b7bcd4"],
+    [0, "#eef0fa"],
+    [1, "#c3c8e2"],
   ]) +
   linearGradient("laptop", [
     [0, "#e3e7ec"],
@@ -113,15 +120,13 @@ function eye(x: number, kind: Eyes, side: 1 | -1): string {
   const y = 8;
   switch (kind) {
     case "open":
-    case "down": {
-      const dy = kind === "down" ? 4 : 0;
+      return ellipse(x, y, 10, 13, c.eye) + ellipse(x - 3, y - 5, 4, 4.5, "#ffffff") + ellipse(x + 3.5, y + 4, 2, 2, "#ffffff");
+    case "down":
       return (
-        ellipse(x, y + dy, 10, 13, c.eye) +
-        ellipse(x - 3, y + dy - 5, 4, 4.5, "#ffffff") +
-        ellipse(x + 3.5, y + dy + 4, 2, 2, "#ffffff") +
-        (kind === "down" ? line(`M${x - 12} ${y - 4}L${x + 12} ${y - 4}`, c.line, 4) : "")
+        shape(`M${x - 11} ${y + 2}Q${x} ${y - 4} ${x + 11} ${y + 2}Q${x + 11} ${y + 17} ${x} ${y + 17}Q${x - 11} ${y + 17} ${x - 11} ${y + 2}Z`, c.eye, "none", 0) +
+        ellipse(x - 3, y + 8, 3, 3, "#ffffff") +
+        line(`M${x - 12} ${y + 1}Q${x} ${y - 4} ${x + 12} ${y + 1}`, c.line, 3)
       );
-    }
     case "wide":
       return (
         ellipse(x, y, 12, 15, "#ffffff", `stroke="${c.line}" stroke-width="4"`) +
@@ -131,9 +136,9 @@ function eye(x: number, kind: Eyes, side: 1 | -1): string {
     case "cool":
       // Half-lidded, calm: the lid is a firm straight line over the lower half of the eye.
       return (
-        shape(`M${x - 11} ${y}L${x + 11} ${y - 2 * side}Q${x + 11} ${y + 14} ${x} ${y + 14}Q${x - 11} ${y + 14} ${x - 11} ${y}Z`, c.eye, "none", 0) +
+        shape(`M${x - 11} ${y}L${x + 11} ${y}Q${x + 11} ${y + 14} ${x} ${y + 14}Q${x - 11} ${y + 14} ${x - 11} ${y}Z`, c.eye, "none", 0) +
         ellipse(x - 3, y + 5, 3, 3, "#ffffff") +
-        line(`M${x - 14} ${y + 1 * side}L${x + 13} ${y - 3 * side}`, c.line, 5)
+        line(`M${x - 13} ${y + 1}L${x + 13} ${y + 1}`, c.line, 4)
       );
     case "sad":
       return (
@@ -205,13 +210,13 @@ function head(o: HeadOptions): string {
 }
 
 function nightcap(): string {
+  const cone = "M-64 -38C-58 -104 44 -116 86 -62C96 -48 100 -32 98 -16C88 -36 76 -46 62 -42Z";
   return (
-    shape("M-66 -30Q-40 -92 20 -78Q70 -64 96 -14Q70 -40 40 -42Q0 -46 -66 -30Z", "#8d9ab4", "#4b5468", W) +
-    line("M-62 -34Q0 -54 66 -36", "#eef0f6", 10) +
-    line("M-62 -34Q0 -54 66 -36", "#4b5468", 2, `opacity="0.4"`) +
-    outlinedEllipse(96, -12, 12, 12, "#f4f5f9", "#4b5468", 4) +
-    ellipse(-10, -70, 5, 5, "#eef0f6", `opacity="0.9"`) +
-    ellipse(36, -62, 4, 4, "#eef0f6", `opacity="0.9"`)
+    shape(cone, "url(#cap)", "#4b5468", W) +
+    line("M-30 -80Q-10 -70 4 -92M30 -90Q40 -74 58 -78M74 -66Q80 -54 92 -50", "#dfe5f2", 5, `opacity="0.8"`) +
+    line("M-64 -36Q0 -60 66 -38", "#4b5468", 20) +
+    line("M-64 -36Q0 -60 66 -38", "#f4f5f9", 11) +
+    outlinedEllipse(98, -12, 13, 13, "#f4f5f9", "#4b5468", 4)
   );
 }
 
@@ -223,22 +228,35 @@ function fist(x: number, y: number): string {
   return paw(x, y, 13) + line(`M${x - 6} ${y - 4}L${x + 6} ${y - 4}M${x - 6} ${y + 2}L${x + 6} ${y + 2}`, c.line, 3);
 }
 
-/** An arm in a black sleeve from the shoulder along d, with a grey cuff and a paw at the end. */
+/** An arm in a grey sleeve from the shoulder along d, with a paw (or a fist) at the end. */
 function arm(d: string, end?: [number, number], endKind: "paw" | "fist" | "none" = "paw"): string {
-  let out = limb(d, c.hoodFlat, 21, c.hoodLine, W) + line(d, c.hoodLight, 5, `opacity="0.5" transform="translate(-3 -3)"`);
+  let out = limb(d, c.sleeve, 21, c.sleeveLine, W) + line(d, c.sleeveLight, 5, `opacity="0.6" transform="translate(-3 -3)"`);
   if (end && endKind !== "none") {
     out += endKind === "fist" ? fist(end[0], end[1]) : paw(end[0], end[1]);
   }
   return out;
 }
 
-function tail(d: string, thick = 16): string {
-  return limb(d, c.furFlat, thick, c.line, W) + tailTip(d, thick);
+interface Tail {
+  /** From the hip to where the grey tip starts. */
+  d: string;
+  /** The grey tip, starting where d ends. */
+  tip: string;
 }
 
-function tailTip(d: string, thick: number): string {
-  // The tail ends in grey: the last part of the same path, drawn again with a dash.
-  return line(d, c.stripe, thick, `stroke-dasharray="0 150 40 400" pathLength="200"`);
+const tailRight: Tail = { d: "M190 230C236 236 252 200 238 170", tip: "M238 170C232 158 240 146 250 150" };
+const tailLeft: Tail = { d: "M110 230C64 238 48 204 60 176", tip: "M60 176C66 162 58 150 48 154" };
+const tailSeatedRight: Tail = { d: "M196 258C236 264 254 252 256 232", tip: "M256 232C258 218 246 210 240 214" };
+const tailSeatedLeft: Tail = { d: "M108 262C70 270 52 258 52 240", tip: "M52 240C52 228 62 222 70 226" };
+const tailPuffed: Tail = { d: "M190 230C226 230 246 212 250 186", tip: "M250 186C253 168 246 156 252 140" };
+
+function tail(t: Tail, thick = 16): string {
+  return (
+    line(t.d, c.line, thick + 2 * W) +
+    line(t.tip, c.line, thick + 2 * W) +
+    line(t.d, c.furFlat, thick) +
+    line(t.tip, c.stripe, thick)
+  );
 }
 
 function shadow(cx: number, cy: number, rx: number): string {
@@ -315,10 +333,15 @@ function zMark(x: number, y: number, size: number): string {
 }
 
 function pillow(x: number, y: number, w: number, h: number, tilt = 0): string {
+  const a = w / 2;
+  const b = h / 2;
+  // Pinched corners and bulging sides, the way a stuffed pillow sits.
+  const puffy = `M${-a} ${-b}Q0 ${-b - 10} ${a} ${-b}Q${a + 10} 0 ${a} ${b}Q0 ${b + 10} ${-a} ${b}Q${-a - 10} 0 ${-a} ${-b}Z`;
   return group(
     `translate(${x} ${y}) rotate(${tilt})`,
-    shape(`M${-w / 2 + 10} ${-h / 2}H${w / 2 - 10}Q${w / 2 + 4} ${-h / 2 - 4} ${w / 2} ${-h / 2 + 12}V${h / 2 - 12}Q${w / 2 + 4} ${h / 2 + 4} ${w / 2 - 10} ${h / 2}H${-w / 2 + 10}Q${-w / 2 - 4} ${h / 2 + 4} ${-w / 2} ${h / 2 - 12}V${-h / 2 + 12}Q${-w / 2 - 4} ${-h / 2 - 4} ${-w / 2 + 10} ${-h / 2}Z`, "url(#pillow)", "#5f6683", W),
-    line(`M${-w / 2 + 12} ${-h / 2 + 10}Q0 ${-h / 2 + 18} ${w / 2 - 12} ${-h / 2 + 10}`, "#ffffff", 3, `opacity="0.7"`),
+    shape(puffy, "url(#pillow)", "#5f6683", W),
+    line(`M${-a + 12} ${-b + 6}Q0 ${-b} ${a - 12} ${-b + 6}`, "#ffffff", 4, `opacity="0.8"`),
+    line(`M-6 -3Q0 3 6 -3`, "#7d84a3", 3, `opacity="0.8"`),
   );
 }
 
@@ -332,7 +355,7 @@ const sitHem = 262;
 function idleCool(): string {
   return [
     shadow(150, 286, 64),
-    tail("M190 230C236 236 252 200 238 170C232 158 240 146 250 150"),
+    tail(tailRight),
     standingLegs(),
     torso(standTop, standHem, false),
     arm("M114 182Q100 208 126 220"),
@@ -345,7 +368,7 @@ function idleCool(): string {
 function holdHeart(): string {
   return [
     shadow(150, 286, 64),
-    tail("M192 232C240 240 254 198 236 176C228 166 236 152 248 156"),
+    tail(tailRight),
     standingLegs(),
     torso(standTop, standHem),
     heart(150, 204, 30, 0),
@@ -356,22 +379,21 @@ function holdHeart(): string {
 }
 
 function pattedHead(): string {
-  const hand =
-    // the patting hand comes in from the upper right, its sleeve fading out
-    group(
-      "translate(0 0)",
-      shape("M232 8L288 8L288 52L226 52Z", "url(#sleeve-fade)", "none", 0),
-      shape(
-        "M226 24Q214 18 196 20L150 20Q138 21 138 29Q139 36 150 36L176 37Q160 40 148 42Q138 45 140 52Q143 58 154 56Q190 56 212 54Q226 52 232 44Z",
-        "#f3c8a8",
-        "#9b6b55",
-        W,
-      ),
-      line("M176 37L192 37M168 45L190 45", "#c99578", 3),
-    );
+  // The partner's hand comes in from the upper right and rests on the head; its sleeve fades out.
+  const skin = "#f4c9a9";
+  const skinLine = "#9b6b55";
+  const fingers = ["M184 26Q156 18 134 26", "M186 36Q156 32 130 40", "M186 46Q158 46 134 54", "M188 54Q166 60 148 64"];
+  const hand = [
+    shape("M222 16L292 4L294 50L230 58Z", "url(#sleeve-fade)", "none", 0),
+    ...fingers.map((d) => line(d, skinLine, 13 + 2 * W)),
+    ...fingers.map((d) => line(d, skin, 13)),
+    shape("M232 18Q208 12 184 20Q170 30 176 48Q184 62 206 60Q226 58 234 50Z", skin, skinLine, W),
+    limb("M204 58Q196 72 180 72", skin, 13, skinLine, W),
+    line("M196 26Q210 24 222 28", "#ffffff", 4, `opacity="0.5"`),
+  ].join("");
   return [
     shadow(150, 286, 64),
-    tail("M190 230C236 236 252 200 238 170C232 158 240 146 250 150"),
+    tail(tailRight),
     standingLegs(),
     torso(standTop, standHem),
     arm("M114 182Q104 210 140 212", [142, 210]),
@@ -384,7 +406,7 @@ function pattedHead(): string {
 function offerHeart(): string {
   return [
     shadow(150, 286, 64),
-    tail("M110 230C64 238 48 204 60 176C66 162 58 150 48 154"),
+    tail(tailLeft),
     standingLegs(),
     torso(standTop, standHem),
     arm("M114 182Q104 210 126 220", [128, 218]),
@@ -406,7 +428,7 @@ function drinkWater(): string {
   );
   return [
     shadow(150, 286, 64),
-    tail("M190 230C236 236 252 200 238 170C232 158 240 146 250 150"),
+    tail(tailRight),
     standingLegs(),
     torso(standTop, standHem),
     head({ x: 150, y: 102, tilt: -3, eyes: "shut", mouth: "none", blush: 0.8 }),
@@ -420,7 +442,7 @@ function drinkWater(): string {
 function startled(): string {
   return [
     shadow(150, 286, 64),
-    tail("M190 230C226 230 246 212 250 186C253 168 246 156 252 140", 22),
+    tail(tailPuffed, 22),
     standingLegs(),
     torso(standTop, standHem),
     arm("M114 182Q92 196 84 216", [82, 220]),
@@ -445,7 +467,7 @@ function eatMeal(): string {
   );
   return [
     shadow(150, 286, 64),
-    tail("M110 230C64 238 48 204 60 176C66 162 58 150 48 154"),
+    tail(tailLeft),
     standingLegs(),
     torso(standTop, standHem),
     bowl,
@@ -461,24 +483,25 @@ function eatMeal(): string {
 function stretchRest(): string {
   return [
     shadow(150, 286, 64),
-    tail("M190 230C236 236 252 200 238 170C232 158 240 146 250 150"),
+    tail(tailRight),
     standingLegs(),
     torso(standTop, standHem),
-    pillow(84, 212, 70, 48, -12),
-    arm("M114 182Q84 190 86 200", [92, 206]),
-    arm("M186 180Q212 130 206 70", [206, 60]),
-    head({ x: 148, y: 106, tilt: -8, eyes: "shut", mouth: "small", blush: 0.6 }),
-    sparkle(244, 58, 8, "#cfd6e6"),
+    pillow(82, 214, 78, 56, -10),
+    arm("M114 182Q86 188 84 202", [90, 208]),
+    head({ x: 144, y: 108, tilt: -8, eyes: "shut", mouth: "small", blush: 0.6 }),
+    arm("M188 180Q226 150 234 76", [236, 66]),
+    sparkle(268, 50, 8, "#f2c14e"),
+    sparkle(254, 100, 5, "#f2c14e"),
   ].join("");
 }
 
 function sleepNight(): string {
   return [
     shadow(150, 287, 84),
-    tail("M196 258C236 264 254 252 256 232C258 218 246 210 240 214"),
+    tail(tailSeatedRight),
     sittingLegs(),
     torso(sitTop, sitHem),
-    head({ x: 146, y: 130, tilt: -12, eyes: "shut", mouth: "sleep", nightcap: true, blush: 0.7 }),
+    head({ x: 146, y: 130, tilt: -12, eyes: "shut", mouth: "sleep", nightcap: true, ears: "flat", blush: 0.7 }),
     pillow(150, 230, 96, 62, 4),
     arm("M112 204Q100 230 124 240", [128, 240]),
     arm("M188 204Q200 230 176 240", [172, 240]),
@@ -490,7 +513,7 @@ function sleepNight(): string {
 function happySmile(): string {
   return [
     shadow(150, 286, 64),
-    tail("M190 230C236 236 252 200 238 170C232 158 240 146 250 150"),
+    tail(tailRight),
     standingLegs(),
     torso(standTop, standHem),
     arm("M114 182Q96 206 100 222", [100, 226]),
@@ -505,7 +528,7 @@ function happySmile(): string {
 function hugKnees(): string {
   return [
     shadow(150, 287, 70),
-    tail("M108 262C70 270 52 258 52 240C52 228 62 222 70 226"),
+    tail(tailSeatedLeft),
     torso(sitTop, sitHem, false),
     head({ x: 150, y: 142, tilt: 0, eyes: "sad", mouth: "sad", ears: "droop", blush: 0.4, tear: true }),
     limb("M134 214L130 270", c.trousers, 30, c.hoodLine, W),
@@ -520,7 +543,7 @@ function hugKnees(): string {
 function yawn(): string {
   return [
     shadow(150, 286, 64),
-    tail("M190 230C236 236 252 200 238 170C232 158 240 146 250 150"),
+    tail(tailRight),
     standingLegs(),
     torso(standTop, standHem),
     arm("M186 182Q204 206 196 224", [196, 228]),
@@ -540,14 +563,13 @@ function laptopMeeting(): string {
   );
   return [
     shadow(150, 287, 84),
-    tail("M196 258C236 264 254 252 256 232C258 218 246 210 240 214"),
+    tail(tailSeatedRight),
     sittingLegs(),
     torso(sitTop, sitHem),
     head({ x: 150, y: 116, tilt: 0, eyes: "cool", mouth: "small", blush: 0.4 }),
     arm("M112 204Q100 224 104 240", [106, 244]),
     arm("M188 204Q200 224 196 240", [194, 244]),
     laptop,
-    ellipse(150, 164, 40, 8, "#9fd6ff", `opacity="0.18"`),
   ].join("");
 }
 
@@ -560,7 +582,7 @@ function writeNotes(): string {
   );
   return [
     shadow(150, 287, 84),
-    tail("M196 258C236 264 254 252 256 232C258 218 246 210 240 214"),
+    tail(tailSeatedRight),
     sittingLegs(),
     torso(sitTop, sitHem),
     head({ x: 150, y: 118, tilt: -6, eyes: "down", mouth: "small", blush: 0.5 }),
