@@ -31,19 +31,16 @@ export function placementProblems(image: RgbaImage, usedCells: readonly AtlasCel
     }
     if (visible === 0) problems.push(`cell at ${cell.x},${cell.y} is empty`);
   }
-  const strayRows = new Map<number, number>();
+  const strayByCell = new Map<string, number>();
   for (let y = 0; y < image.height; y++) {
     for (let x = 0; x < image.width; x++) {
-      if (!allowed[y * image.width + x] && alphaAt(image, x, y) > 0) strayRows.set(y, (strayRows.get(y) ?? 0) + 1);
+      if (allowed[y * image.width + x] || alphaAt(image, x, y) === 0) continue;
+      const home = usedCells.find((c) => x >= c.x && x < c.x + c.width && y >= c.y && y < c.y + c.height);
+      const where = home ? `the margin of the cell at ${home.x},${home.y}` : "no used cell";
+      strayByCell.set(where, (strayByCell.get(where) ?? 0) + 1);
     }
   }
-  if (strayRows.size > 0) {
-    const rows = [...strayRows.keys()];
-    problems.push(
-      `${[...strayRows.values()].reduce((a, b) => a + b, 0)} visible pixels outside the cells' inner areas, ` +
-        `in rows ${rows[0]} to ${rows[rows.length - 1]}`,
-    );
-  }
+  for (const [where, count] of strayByCell) problems.push(`${count} visible pixels in ${where}`);
   return problems;
 }
 

@@ -2,7 +2,19 @@
 
 import type { AtlasCell } from "../pet/cool-cat-cells";
 import { coolCatAtlasSize, coolCatCell, coolCatFrameCount } from "../pet/cool-cat-cells";
+import {
+  accessoryShiftY,
+  animalAtlasSize,
+  animalCell,
+  collarBandPoints,
+  petFramesPerPose,
+  petPoseTables,
+  posesWearingAccessories,
+  spritePointInCell,
+  type AnimalAtlasKind,
+} from "../panel/animal-atlas-cells";
 import { coolCatFrameSvg } from "./cool-cat";
+import { petFrameSvg } from "./house-pets";
 
 /** Transparent pixels kept round every picture inside its cell. */
 export const cellMargin = 6;
@@ -31,4 +43,19 @@ const coolCat: AtlasSpec = {
   })),
 };
 
-export const atlases: AtlasSpec[] = [coolCat];
+function housePet(kind: AnimalAtlasKind): AtlasSpec {
+  const frames: AtlasFrame[] = [];
+  const mustCover: NonNullable<AtlasSpec["mustCover"]> = [];
+  petPoseTables.forEach(({ pose }, row) => {
+    for (let column = 0; column < petFramesPerPose; column++) {
+      const cell = animalCell(kind, row, column);
+      frames.push({ cell, svg: () => petFrameSvg(kind, row, column) });
+      if (posesWearingAccessories.includes(pose)) {
+        mustCover.push({ cell, points: collarBandPoints.map((p) => spritePointInCell(cell, p, accessoryShiftY)) });
+      }
+    }
+  });
+  return { name: `house-${kind}-atlas-v1`, size: animalAtlasSize, frames, mustCover };
+}
+
+export const atlases: AtlasSpec[] = [coolCat, housePet("cat"), housePet("dog")];

@@ -57,6 +57,15 @@ function write(spec: AtlasSpec, atlas: RgbaImage): string {
   return file;
 }
 
+function writePreviews(spec: AtlasSpec, dir: string): void {
+  mkdirSync(dir, { recursive: true });
+  for (const [name, svg] of previewSheets(spec)) {
+    const out = join(dir, `${spec.name}-${name}.png`);
+    writeFileSync(out, new Resvg(svg, { font: { loadSystemFonts: false } }).render().asPng());
+    console.log(`preview ${out}`);
+  }
+}
+
 function main(argv: string[]): void {
   const previewAt = argv.indexOf("--preview");
   const previewDir = previewAt >= 0 ? argv[previewAt + 1] : undefined;
@@ -65,17 +74,9 @@ function main(argv: string[]): void {
   if (chosen.length === 0) throw new Error(`no atlas named ${names.join(", ")}; known: ${atlases.map((a) => a.name).join(", ")}`);
   for (const spec of chosen) {
     const atlas = pack(spec);
+    if (previewDir) writePreviews(spec, previewDir);
     check(spec, atlas);
-    const file = write(spec, atlas);
-    console.log(`wrote ${file}`);
-    if (previewDir) {
-      mkdirSync(previewDir, { recursive: true });
-      for (const [name, svg] of previewSheets(spec)) {
-        const out = join(previewDir, `${spec.name}-${name}.png`);
-        writeFileSync(out, new Resvg(svg, { font: { loadSystemFonts: false } }).render().asPng());
-        console.log(`preview ${out}`);
-      }
-    }
+    console.log(`wrote ${write(spec, atlas)}`);
   }
 }
 
