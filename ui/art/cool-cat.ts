@@ -289,6 +289,8 @@ function torso(top: number, bottom: number, pocket = true): string {
     shape(body, c.hood, c.hoodLine, W) +
     // soft shade on the right flank
     `<path d="M182 ${t + 14}Q198 ${t + 40} 194 ${b - 3}Q184 ${b + 2} 176 ${b + 2}Q186 ${t + 44} 182 ${t + 14}Z" fill="#000" opacity="0.22"/>` +
+    // soft light along the left flank
+    line(`M113 ${t + 16}Q103 ${t + 42} 106 ${b - 10}`, "#6a6f7a", 4, `opacity="0.8"`) +
     // grey hem band
     line(`M103 ${b - 6}Q150 ${b + 4} 197 ${b - 6}`, c.grey, 6) +
     (pocket ? shape(`M122 ${b - 30}L178 ${b - 30}L186 ${b - 8}Q150 ${b - 2} 114 ${b - 8}Z`, "#2a2d33", c.hoodLine, 4) : "") +

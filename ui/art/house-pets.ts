@@ -365,14 +365,15 @@ function happy(kind: AnimalAtlasKind, f: number): string {
   const s = wave(f);
   const hop = -3 * Math.max(0, s);
   const l = 9 * s;
-  const reach = kind === "dog" ? 74 : 66;
+  // The puppy's paws go higher, above its hanging ears.
+  const [reach, lift] = kind === "dog" ? [72, 140] : [66, 112];
   return [
     shadow(56 - 3 * Math.max(0, s)),
     group(
       `translate(0 ${hop})`,
       tail(kind, 14 * s),
-      frontLeg(kind, [-22, -54], [-reach, -112 - l]),
-      frontLeg(kind, [22, -54], [reach, -112 + l]),
+      frontLeg(kind, [-22, -54], [-reach, -lift - l]),
+      frontLeg(kind, [22, -54], [reach, -lift + l]),
       body(kind, 0),
       head(kind, { x: 0, y: headHome, tilt: 4 * s, eyes: "happy", mouth: "grin", ears: kind === "dog" ? -8 * s : 6 * s }),
     ),
