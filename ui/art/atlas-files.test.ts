@@ -35,10 +35,14 @@ describe.each(atlases.map((spec) => [spec.name, spec] as const))("%s", (name, sp
     expect(placementProblems(image, spec.frames.map((f) => f.cell), cellMargin)).toEqual([]);
   });
 
-  it.runIf(spec.mustCover)("draws the neck under the collar in every pose that wears one", () => {
-    const bare = (spec.mustCover ?? []).filter(({ cell, points }) => clearPoints(image, cell, points).length > 0);
-    expect(bare.map(({ cell }) => `${cell.x},${cell.y}`)).toEqual([]);
-  });
+  const mustCover = spec.mustCover;
+  if (mustCover) {
+    it("draws the neck under the collar in every pose that wears one", () => {
+      expect(mustCover.length).toBe(30);
+      const bare = mustCover.filter(({ cell, points }) => clearPoints(image, cell, points).length > 0);
+      expect(bare.map(({ cell }) => `${cell.x},${cell.y}`)).toEqual([]);
+    });
+  }
 
   it("matches what its sources render (run `npm run art` after changing a drawing)", () => {
     const fresh = renderAtlas(spec);
