@@ -72,6 +72,16 @@ describe("placementProblems", () => {
   });
 });
 
+describe("clearPoints", () => {
+  it("names the points of a cell that the drawing leaves see-through", () => {
+    const image = { width: 8, height: 8, data: new Uint8Array(8 * 8 * 4) };
+    image.data[(5 * 8 + 6) * 4 + 3] = 255; // opaque at 6,5
+    image.data[(5 * 8 + 7) * 4 + 3] = 120; // half see-through at 7,5
+    const cell = { x: 4, y: 4, width: 4, height: 4 };
+    expect(clearPoints(image, cell, [[2, 1], [3, 1], [1, 1]])).toEqual([[7, 5], [5, 5]]);
+  });
+});
+
 describe("cell tables", () => {
   it.each([
     ["cool cat frame 0", coolCatCell(0), { x: 0, y: 0, width: 320, height: 323 }],
