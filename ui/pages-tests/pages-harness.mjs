@@ -122,6 +122,8 @@ export async function openPanel(pages, { shell, query = "", viewport } = {}) {
     if (message.type() === "error") problems.push(`console: ${message.text()}`);
   });
   page.on("pageerror", (error) => problems.push(`page: ${error.message}`));
+  // Pages share one browser profile: start each from empty storage so no draft leaks between tests.
+  await page.addInitScript(() => localStorage.clear());
   if (shell) await page.addInitScript(installBridge, { nativeInfo: DEFAULT_NATIVE_INFO, ...shell });
   await page.goto(`${pages.origin}/index.html?view=panel${query}`, { waitUntil: "load" });
   await page.locator("main.panel").waitFor();
