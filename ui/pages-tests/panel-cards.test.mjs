@@ -2,7 +2,7 @@
 // session window publishes them, and what the panel asks for is read from the bridge's calls.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { deliver, keepScreenshot, nativeCalls, openPanel, relayed, startPages } from "./pages-harness.mjs";
+import { deliver, keepScreenshot, nativeCalls, openPanel, relayed, openApp } from "./support/pages.mjs";
 
 const SERVER = "http://127.0.0.1:4318";
 const PAIR = { id: "pair-1", peerId: "peer-1" };
@@ -17,10 +17,10 @@ const pairedSnapshot = (fields = {}) =>
 
 let pages;
 before(async () => {
-  pages = await startPages();
+  pages = await openApp();
 });
 after(async () => {
-  await pages?.stop();
+  await pages?.close();
 });
 
 test("pairing: a pasted 1234-5678 becomes eight digits and is requested; the pending blocks follow the role", async () => {

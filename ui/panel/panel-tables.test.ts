@@ -2,8 +2,9 @@ import { describe, expect, it } from "vitest";
 import { codeFieldText, isPairingCode, spacedCode } from "./pairing-code";
 import { canSendNoteText, codePointCount } from "./note-limits";
 import { interactionAvailable, statusLine } from "./presence";
-import { receiptLabel, receiptList, receiptOutcome } from "./receipts";
+import { receiptLabel, receiptList } from "./receipts";
 import { clockText } from "./clock-text";
+import { settlement } from "./pending-receipt";
 
 describe("the pairing code field", () => {
   it.each([
@@ -61,16 +62,17 @@ describe("send receipts", () => {
   });
 
   it.each([
-    [undefined, "waiting"],
-    ["sending", "waiting"],
-    ["stored", "delivered"],
-    ["accepted", "delivered"],
-    ["received", "delivered"],
-    ["shown", "delivered"],
-    ["failed", "settled"],
-    ["lost-in-the-post", "settled"],
-  ])("a pending letter whose receipt is %s is %s", (phase, outcome) => {
-    expect(receiptOutcome(phase)).toBe(outcome);
+    [undefined, false, undefined],
+    [undefined, true, "undelivered"],
+    ["sending", true, undefined],
+    ["stored", false, "delivered"],
+    ["accepted", false, "delivered"],
+    ["received", false, "delivered"],
+    ["shown", false, "delivered"],
+    ["failed", false, "undelivered"],
+    ["lost-in-the-post", false, "undelivered"],
+  ])("a pending letter whose receipt is %s (seen before: %s) settles as %s", (phase, seen, outcome) => {
+    expect(settlement(phase, seen)).toBe(outcome);
   });
 
   it("shows a phase it has no words for as it came", () => {

@@ -4,6 +4,7 @@
 import "./panel.css";
 import { useEffect, useState } from "react";
 import { usePanelErrorRelay } from "../diagnostics/panel-error-relay";
+import { ProblemReport } from "../diagnostics/problem-report";
 import { inShell } from "../shell";
 import type { Snapshot } from "../session/records";
 import { sendCommand } from "../session/send-command";
@@ -96,7 +97,7 @@ function PanelPage() {
             <CareCard s={s} send={send} expanded={careExpanded} onToggle={() => setCareExpanded((open) => !open)} />
           </Card>
           <Card resetKey={s}>
-            <ComposeCard s={s} compose={compose} />
+            <ComposeCard s={s} send={send} compose={compose} />
           </Card>
           <Card resetKey={s} id="inbox">
             <Inbox s={s} send={send} compose={compose} />
@@ -124,6 +125,7 @@ function PanelPage() {
             onTogglePreview={() => setPreviewOpen((open) => !open)}
             revokeOpen={revokeOpen}
             onRevokeOpen={setRevokeOpen}
+            problemReport={<ProblemReport s={s} send={send} />}
           />
         </Card>
       ) : null}
