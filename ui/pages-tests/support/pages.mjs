@@ -117,11 +117,17 @@ function installFakeBridge(snapshot) {
   };
 }
 
-// Opens one block of the harness page with a fake bridge holding `snapshot`.
-export async function openBlock(harness, block, snapshot) {
+// Opens one block of the harness page with a fake bridge holding `snapshot`. The page's local
+// storage is first emptied and then given `storage` (key to text), before the block loads.
+export async function openBlock(harness, block, snapshot, storage = {}) {
   const page = await harness.context.newPage();
   const problems = [];
   page.on("pageerror", (error) => problems.push(error.message));
+  await page.goto(`${harness.origin}/index.html`, { waitUntil: "load" });
+  await page.evaluate((entries) => {
+    localStorage.clear();
+    for (const [key, text] of entries) localStorage.setItem(key, text);
+  }, Object.entries(storage));
   await page.addInitScript(installFakeBridge, snapshot);
   await page.goto(`${harness.origin}/index.html?block=${block}`, { waitUntil: "load" });
   return { page, problems };
