@@ -184,11 +184,17 @@ export async function keepScreenshot(page, name) {
   await page.screenshot({ path: join(folder, `${name}.png`), fullPage: true });
 }
 
-// Opens one block of the harness page with a fake bridge holding `snapshot`.
-export async function openBlock(harness, block, snapshot) {
+// Opens one block of the harness page with a fake bridge holding `snapshot`. The page's local
+// storage is first emptied and then given `storage` (key to text), before the block loads.
+export async function openBlock(harness, block, snapshot, storage = {}) {
   const page = await harness.context.newPage();
   const problems = [];
   page.on("pageerror", (error) => problems.push(error.message));
+  await page.goto(`${harness.origin}/index.html`, { waitUntil: "load" });
+  await page.evaluate((entries) => {
+    localStorage.clear();
+    for (const [key, text] of entries) localStorage.setItem(key, text);
+  }, Object.entries(storage));
   await page.addInitScript(installFakeBridge, { snapshot, nativeInfo: { ...DEFAULT_NATIVE_INFO, server: snapshot.server } });
   await page.goto(`${harness.origin}/index.html?block=${block}`, { waitUntil: "load" });
   return { page, problems };
