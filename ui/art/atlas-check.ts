@@ -2,6 +2,7 @@
 // bad atlas) and the tests of the committed files.
 
 import type { AtlasCell } from "../pet/cool-cat-cells";
+import { cellMargin, type AtlasSpec } from "./atlases";
 
 /** An image as straight (not premultiplied) RGBA bytes, row by row. */
 export interface RgbaImage {
@@ -54,4 +55,49 @@ export function clearPoints(
   return points
     .map(([px, py]) => [Math.round(cell.x + px), Math.round(cell.y + py)] as [number, number])
     .filter(([x, y]) => alphaAt(image, x, y) < minAlpha);
+}
+
+export interface PngFormat {
+  width: number;
+  height: number;
+  /** 6 = RGBA, 4 = grey and alpha, 3 = palette, 2 = RGB, 0 = grey. */
+  colourType: number;
+  /** A tRNS chunk gives a palette or RGB image its transparency. */
+  transparencyChunk: boolean;
+}
+
+const pngSignature = [137, 80, 78, 71, 13, 10, 26, 10];
+
+/** The header facts of a PNG file, read from its chunks without decoding the pixels. */
+export function pngFormat(bytes: Uint8Array): PngFormat {
+  if (bytes.length < 33 || pngSignature.some((b, i) => bytes[i] !== b)) throw new Error("not a PNG file");
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const chunkType = (at: number) => String.fromCharCode(...bytes.subarray(at + 4, at + 8));
+  if (chunkType(8) !== "IHDR") throw new Error("PNG file without a header chunk first");
+  const format: PngFormat = {
+    width: view.getUint32(16),
+    height: view.getUint32(20),
+    colourType: bytes[25] ?? -1,
+    transparencyChunk: false,
+  };
+  for (let at = 8; at + 8 <= bytes.length; at += 12 + view.getUint32(at)) {
+    const type = chunkType(at);
+    if (type === "tRNS") format.transparencyChunk = true;
+    if (type === "IDAT" || type === "IEND") break;
+  }
+  return format;
+}
+
+export function hasAlpha(format: PngFormat): boolean {
+  return format.colourType === 6 || format.colourType === 4 || format.transparencyChunk;
+}
+
+/** Every placement problem of an atlas and every point its drawings must cover but leave clear. */
+export function atlasProblems(spec: AtlasSpec, image: RgbaImage): string[] {
+  const problems = placementProblems(image, spec.frames.map((f) => f.cell), cellMargin);
+  for (const { cell, points } of spec.mustCover ?? []) {
+    const missed = clearPoints(image, cell, points);
+    if (missed.length > 0) problems.push(`cell at ${cell.x},${cell.y} leaves ${missed.map((p) => p.join(",")).join(" ")} uncovered`);
+  }
+  return problems;
 }

@@ -30,6 +30,8 @@ export interface AtlasSpec {
   name: string;
   size: number;
   frames: AtlasFrame[];
+  /** For the house pets: which animal, so previews can dress it as the sprite does. */
+  kind?: AnimalAtlasKind;
   /** Points per cell that the drawing must cover (for the house pets: the neck under the collar). */
   mustCover?: { cell: AtlasCell; points: (readonly [number, number])[] }[];
 }
@@ -55,7 +57,7 @@ function housePet(kind: AnimalAtlasKind): AtlasSpec {
       }
     }
   });
-  return { name: `house-${kind}-atlas-v1`, size: animalAtlasSize, frames, mustCover };
+  return { name: `house-${kind}-atlas-v1`, size: animalAtlasSize, kind, frames, mustCover };
 }
 
 export const atlases: AtlasSpec[] = [coolCat, housePet("cat"), housePet("dog")];

@@ -11,38 +11,15 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { Resvg } from "@resvg/resvg-js";
 import { PNG } from "pngjs";
-import { clearPoints, placementProblems, type RgbaImage } from "./atlas-check";
-import { atlases, cellMargin, type AtlasSpec } from "./atlases";
+import { atlasProblems, type RgbaImage } from "./atlas-check";
+import { atlases, type AtlasSpec } from "./atlases";
 import { previewSheets } from "./preview";
+import { renderAtlas } from "./render-atlas";
 
 const assetsDir = resolve(dirname(fileURLToPath(import.meta.url)), "../assets");
 
-function renderSvg(svg: string): RgbaImage {
-  const png = PNG.sync.read(new Resvg(svg, { font: { loadSystemFonts: false } }).render().asPng());
-  return { width: png.width, height: png.height, data: png.data };
-}
-
-function pack(spec: AtlasSpec): RgbaImage {
-  const atlas: RgbaImage = { width: spec.size, height: spec.size, data: new Uint8Array(spec.size * spec.size * 4) };
-  for (const { cell, svg } of spec.frames) {
-    const picture = renderSvg(svg());
-    if (picture.width !== cell.width || picture.height !== cell.height) {
-      throw new Error(`${spec.name}: the drawing for ${cell.x},${cell.y} is ${picture.width}×${picture.height}, not the cell's size`);
-    }
-    for (let y = 0; y < cell.height; y++) {
-      const from = y * cell.width * 4;
-      atlas.data.set(picture.data.subarray(from, from + cell.width * 4), ((cell.y + y) * spec.size + cell.x) * 4);
-    }
-  }
-  return atlas;
-}
-
 function check(spec: AtlasSpec, atlas: RgbaImage): void {
-  const problems = placementProblems(atlas, spec.frames.map((f) => f.cell), cellMargin);
-  for (const { cell, points } of spec.mustCover ?? []) {
-    const missed = clearPoints(atlas, cell, points);
-    if (missed.length > 0) problems.push(`cell at ${cell.x},${cell.y} leaves ${missed.map((p) => p.join(",")).join(" ")} uncovered`);
-  }
+  const problems = atlasProblems(spec, atlas);
   if (problems.length > 0) throw new Error(`${spec.name}:\n  ${problems.join("\n  ")}`);
 }
 
@@ -73,7 +50,7 @@ function main(argv: string[]): void {
   const chosen = names.length > 0 ? atlases.filter((a) => names.includes(a.name)) : atlases;
   if (chosen.length === 0) throw new Error(`no atlas named ${names.join(", ")}; known: ${atlases.map((a) => a.name).join(", ")}`);
   for (const spec of chosen) {
-    const atlas = pack(spec);
+    const atlas = renderAtlas(spec);
     if (previewDir) writePreviews(spec, previewDir);
     check(spec, atlas);
     console.log(`wrote ${write(spec, atlas)}`);

@@ -58,8 +58,8 @@ const defs =
     [1, "#222429"],
   ]) +
   linearGradient("trousers", [
-    [0, "#50545c"],
-    [1, "#383b41"],
+    [0, "#70757e"],
+    [1, "#545861"],
   ]) +
   radialGradient("red", 0.38, 0.3, 0.8, [
     [0, "#ff8a8a"],
@@ -382,14 +382,16 @@ function pattedHead(): string {
   // The partner's hand comes in from the upper right and rests on the head; its sleeve fades out.
   const skin = "#f4c9a9";
   const skinLine = "#9b6b55";
-  const fingers = ["M184 26Q156 18 134 26", "M186 36Q156 32 130 40", "M186 46Q158 46 134 54", "M188 54Q166 60 148 64"];
+  // Fingers fan out over the crown, drawn from the little finger up so each one's outline
+  // separates it from the one below.
+  const fingers = ["M186 56Q164 62 142 66", "M182 46Q152 50 124 54", "M180 37Q150 36 118 38", "M180 28Q152 20 126 20"];
   const hand = [
     shape("M222 16L292 4L294 50L230 58Z", "url(#sleeve-fade)", "none", 0),
-    ...fingers.map((d) => line(d, skinLine, 13 + 2 * W)),
-    ...fingers.map((d) => line(d, skin, 13)),
-    shape("M232 18Q208 12 184 20Q170 30 176 48Q184 62 206 60Q226 58 234 50Z", skin, skinLine, W),
-    limb("M204 58Q196 72 180 72", skin, 13, skinLine, W),
-    line("M196 26Q210 24 222 28", "#ffffff", 4, `opacity="0.5"`),
+    ...fingers.map((d) => limb(d, skin, 13, skinLine, W)),
+    shape("M234 18Q206 10 180 20Q168 34 176 50Q186 64 210 60Q228 58 236 50Z", skin, skinLine, W),
+    limb("M202 58Q192 74 174 76", skin, 13, skinLine, W),
+    line("M194 26Q210 22 224 28", "#ffffff", 4, `opacity="0.5"`),
+    line("M112 10Q104 18 108 28M98 22Q92 28 96 36", "#c99578", 3.5),
   ].join("");
   return [
     shadow(150, 286, 64),
@@ -530,13 +532,14 @@ function hugKnees(): string {
     shadow(150, 287, 70),
     tail(tailSeatedLeft),
     torso(sitTop, sitHem, false),
-    head({ x: 150, y: 142, tilt: 0, eyes: "sad", mouth: "sad", ears: "droop", blush: 0.4, tear: true }),
-    limb("M134 214L130 270", c.trousers, 30, c.hoodLine, W),
-    limb("M166 214L170 270", c.trousers, 30, c.hoodLine, W),
+    head({ x: 150, y: 146, tilt: 0, eyes: "sad", mouth: "none", ears: "droop", blush: 0.4, tear: true }),
+    limb("M133 210L130 270", c.trousers, 30, c.hoodLine, W),
+    limb("M167 210L170 270", c.trousers, 30, c.hoodLine, W),
+    line("M126 204Q133 200 140 204M160 204Q167 200 174 204", "#9ba0a8", 4, `opacity="0.8"`),
     shoe(128, 280, -1),
     shoe(172, 280, 1),
-    arm("M110 206Q104 246 146 244", [146, 244]),
-    arm("M190 206Q196 246 154 244", [156, 244]),
+    arm("M110 206Q102 250 144 246", [144, 246]),
+    arm("M190 206Q198 250 156 246", [157, 246]),
   ].join("");
 }
 

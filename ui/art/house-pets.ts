@@ -361,25 +361,22 @@ function sleep(kind: AnimalAtlasKind, f: number): string {
 }
 
 function happy(kind: AnimalAtlasKind, f: number): string {
-  // A little hop with both front paws up, waving.
+  // A little hop with both front paws up beside the head, waving in turn.
   const s = wave(f);
   const hop = -3 * Math.max(0, s);
-  const l = 10 * s;
-  const paws: [number, number][] = [
-    [-54, -100 - l],
-    [54, -100 + l],
-  ];
+  const l = 9 * s;
+  const reach = kind === "dog" ? 74 : 66;
   return [
     shadow(56 - 3 * Math.max(0, s)),
     group(
       `translate(0 ${hop})`,
       tail(kind, 14 * s),
+      frontLeg(kind, [-22, -54], [-reach, -112 - l]),
+      frontLeg(kind, [22, -54], [reach, -112 + l]),
       body(kind, 0),
-      head(kind, { x: 0, y: headHome, tilt: 4 * s, eyes: "happy", mouth: "grin", ears: kind === "dog" ? -10 * s : 6 * s }),
-      frontLeg(kind, [-18, -52], paws[0]!),
-      frontLeg(kind, [18, -52], paws[1]!),
+      head(kind, { x: 0, y: headHome, tilt: 4 * s, eyes: "happy", mouth: "grin", ears: kind === "dog" ? -8 * s : 6 * s }),
     ),
-    f % 2 === 0 ? sparkle(-70, -170, 8) + smallHeart(72, -182, 9) : sparkle(74, -168, 7) + smallHeart(-72, -184, 8),
+    f % 2 === 0 ? sparkle(-64, -176, 8) + smallHeart(70, -192, 9) : sparkle(70, -176, 7) + smallHeart(-68, -194, 8),
   ].join("");
 }
 

@@ -62,14 +62,29 @@ export const spriteViewSize = 256;
 export const accessoryShiftY = 18;
 /** Poses that wear the collar or scarf (every pose but sleep). */
 export const posesWearingAccessories: readonly PetPose[] = ["idle", "feed", "play", "clean", "happy"];
-/** Points along the collar's band in the sprite's picture, before the accessory shift. */
-export const collarBandPoints: readonly (readonly [number, number])[] = [
-  [106, 180],
-  [116, 183],
-  [128, 184],
-  [140, 182],
-  [149, 178],
-];
+
+/** The drawn accessories, in the sprite's picture before the shift. */
+const collarBand = { from: [104, 179], control: [129, 190], to: [151, 177] } as const;
+export const petAccessoryArt = {
+  collar: {
+    band: `M${collarBand.from.join(" ")}Q${collarBand.control.join(" ")} ${collarBand.to.join(" ")}`,
+    bandColour: "#91aa91",
+    bandWidth: 7,
+    tag: { cx: 130, cy: 187, r: 5, fill: "#d9ba70" },
+  },
+  scarf: {
+    path: "M104 176Q129 188 153 175L151 187L135 191L144 214L132 217L123 190L106 186Z",
+    fill: "#cf9398",
+    stroke: "#ac7780",
+    strokeWidth: 1,
+  },
+} as const;
+
+/** Points along the middle of the collar's band, which the drawings must cover with the neck. */
+export const collarBandPoints: readonly (readonly [number, number])[] = [0, 0.25, 0.5, 0.75, 1].map((t) => {
+  const along = (i: 0 | 1) => (1 - t) ** 2 * collarBand.from[i] + 2 * (1 - t) * t * collarBand.control[i] + t ** 2 * collarBand.to[i];
+  return [along(0), along(1)] as const;
+});
 
 /** Where a point of the sprite's picture falls inside a cell, relative to the cell's corner. */
 export function spritePointInCell(cell: AtlasCell, point: readonly [number, number], shiftY = 0): [number, number] {
