@@ -2,7 +2,7 @@ import { cleanup, render } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import { AvatarFigure } from "./avatar-figure";
 import { coolCatFrame } from "./cool-cat-frame";
-import { coolCatCell } from "./cool-cat-atlas";
+import { coolCatCell } from "./cool-cat-cells";
 
 afterEach(cleanup);
 

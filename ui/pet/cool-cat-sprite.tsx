@@ -1,5 +1,6 @@
 // The cool-cat figure: one cell of the atlas, cropped by the view box and scaled to fit.
-import { COOL_CAT_ATLAS_SIZE, COOL_CAT_ATLAS_URL, coolCatCell } from "./cool-cat-atlas";
+import { COOL_CAT_ATLAS_URL } from "./cool-cat-atlas";
+import { coolCatAtlasSize, coolCatCell } from "./cool-cat-cells";
 import { coolCatFrame } from "./cool-cat-frame";
 import { readPose, type FigureProps } from "./figure-input";
 
@@ -15,7 +16,7 @@ export function CoolCatSprite({ pose: given, large = false, profile }: FigurePro
         viewBox={`${cell.x} ${cell.y} ${cell.width} ${cell.height}`}
         preserveAspectRatio="xMidYMid meet"
       >
-        <image href={COOL_CAT_ATLAS_URL} x={0} y={0} width={COOL_CAT_ATLAS_SIZE} height={COOL_CAT_ATLAS_SIZE} />
+        <image href={COOL_CAT_ATLAS_URL} x={0} y={0} width={coolCatAtlasSize} height={coolCatAtlasSize} />
       </svg>
     </div>
   );
