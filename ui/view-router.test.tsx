@@ -76,6 +76,8 @@ describe("ViewRouter", () => {
     ["?view=design", "cloud"],
   ])("shows the character gallery for %s with the %s avatar", async (search, avatar) => {
     const { root } = await route(search, false);
-    expect(root.querySelector("main > .gallery")?.getAttribute("data-avatar")).toBe(avatar);
+    const figures = [...root.querySelectorAll("main > .character-gallery .pet-art")];
+    expect(figures.length).toBeGreaterThan(0);
+    expect(new Set(figures.map((f) => f.getAttribute("data-avatar")))).toEqual(new Set([avatar]));
   });
 });
