@@ -30,6 +30,38 @@ function profileRequest(draft: Profile, duration: StatusDuration): SessionComman
   return { op: "profile.set", profile: { avatar, nickname, color, mood, activity }, duration };
 }
 
+// A titled drop-down menu over a fixed list of values.
+function MenuField<T extends string | number>(props: {
+  title: string;
+  label: string;
+  value: T;
+  options: ReadonlyArray<readonly [T, string]>;
+  disabled?: boolean;
+  onChange: (value: T) => void;
+}) {
+  const { title, label, value, options, disabled, onChange } = props;
+  return (
+    <label>
+      {title}
+      <select
+        aria-label={label}
+        value={String(value)}
+        disabled={disabled}
+        onChange={(e) => {
+          const chosen = options.find(([v]) => String(v) === e.target.value);
+          if (chosen) onChange(chosen[0]);
+        }}
+      >
+        {options.map(([v, text]) => (
+          <option key={String(v)} value={String(v)}>
+            {text}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+}
+
 function ClosedSummary({ draft }: { draft: Profile }) {
   return (
     <div className="my-live-preview">
@@ -117,61 +149,37 @@ export function MyStatusEditor({ s, send }: Props) {
             </p>
           </div>
           <div className="status-fields">
-            <label>
-              心情
-              <select aria-label="我的心情" value={draft.mood} onChange={(e) => change({ mood: e.target.value as Profile["mood"] })}>
-                {Moods.map((mood) => (
-                  <option key={mood} value={mood}>
-                    {MoodLabels[mood]}
-                  </option>
-                ))}
-              </select>
-            </label>
-            <label>
-              正在做什么
-              <select
-                aria-label="我的活动"
-                value={draft.activity}
-                onChange={(e) => change({ activity: e.target.value as Profile["activity"] })}
-              >
-                {Activities.map((activity) => (
-                  <option key={activity} value={activity}>
-                    {ActivityLabels[activity]}
-                  </option>
-                ))}
-              </select>
-            </label>
+            <MenuField
+              title="心情"
+              label="我的心情"
+              value={draft.mood}
+              options={Moods.map((mood) => [mood, MoodLabels[mood]])}
+              onChange={(mood) => change({ mood })}
+            />
+            <MenuField
+              title="正在做什么"
+              label="我的活动"
+              value={draft.activity}
+              options={Activities.map((activity) => [activity, ActivityLabels[activity]])}
+              onChange={(activity) => change({ activity })}
+            />
           </div>
           <div className="status-fields">
-            <label>
-              状态有效期
-              <select
-                aria-label="状态有效期"
-                value={duration}
-                onChange={(e) => setDuration(Number(e.target.value) as StatusDuration)}
-              >
-                {StatusDurations.map((minutes) => (
-                  <option key={minutes} value={minutes}>
-                    {StatusDurationLabels[minutes]}
-                  </option>
-                ))}
-              </select>
-            </label>
-            <label>
-              云朵配色
-              <select
-                aria-label="角色配色"
-                value={draft.color}
-                disabled={draft.avatar === "cool-cat"}
-                onChange={(e) => change({ color: e.target.value as Profile["color"] })}
-              >
-                {ColorChoices.map((c) => (
-                  <option key={c.color} value={c.color}>
-                    {c.label}
-                  </option>
-                ))}
-              </select>
-            </label>
+            <MenuField
+              title="状态有效期"
+              label="状态有效期"
+              value={duration}
+              options={StatusDurations.map((minutes) => [minutes, StatusDurationLabels[minutes]])}
+              onChange={setDuration}
+            />
+            <MenuField
+              title="云朵配色"
+              label="角色配色"
+              value={draft.color}
+              disabled={draft.avatar === "cool-cat"}
+              options={ColorChoices.map((c) => [c.color, c.label])}
+              onChange={(color) => change({ color })}
+            />
           </div>
           <p className="muted">到期恢复平常 / 有空。会议中与休息中暂停即时动作；信件安静留在信箱，不要求回复。</p>
           <button
