@@ -83,3 +83,29 @@ test("a received hug plays with its caption and is acknowledged once; the exit c
   await page.close();
   assert.deepEqual(problems, []);
 });
+
+test("letters raise the envelope, the courier flies in, and the next day waits in its badge", async () => {
+  const today = new Date();
+  const inThree = new Date(today.getFullYear(), today.getMonth(), today.getDate() + 3);
+  const date = `${inThree.getFullYear()}-${String(inThree.getMonth() + 1).padStart(2, "0")}-${String(inThree.getDate()).padStart(2, "0")}`;
+  const letter = (id) => ({ id, pairId: "p1", kind: "note", text: "早点睡", at: now, expires: now + 86_400_000 });
+  const { page, problems } = await openPet(pages, {
+    snapshot: {
+      ...snapshot,
+      peerProfile: { ...peer, avatar: "cloud", color: "lavender", mood: "happy", activity: "free" },
+      peerPlace: undefined,
+      actions: [letter("l1"), letter("l2")],
+      delivery: { id: "d1", at: Date.now(), count: 2 },
+      days: [{ id: "d", title: "见面", date, kind: "meet", annual: false, remind: 0, accepted: true, creator: "u2" }],
+    },
+  });
+  await page.locator(".mail-receive").waitFor();
+  assert.equal(await page.locator(".envelope").getAttribute("aria-label"), "打开信箱，2 封未读");
+  assert.equal(await page.locator(".mail-caption").innerText(), "小信使送来心意啦 · 2 封");
+  assert.equal(await page.locator(".pet-day").innerText(), "▦ 见面 · 还有 3 天");
+  await page.waitForTimeout(2_000);
+  await keepScreenshot(page, "pet-letters");
+  await page.locator(".mail-scene").waitFor({ state: "detached", timeout: 6_000 });
+  await page.close();
+  assert.deepEqual(problems, []);
+});
