@@ -35,10 +35,14 @@ describe.each(atlases.map((spec) => [spec.name, spec] as const))("%s", (name, sp
     expect(placementProblems(image, spec.frames.map((f) => f.cell), cellMargin)).toEqual([]);
   });
 
-  it.runIf(spec.mustCover)("draws the neck under the collar in every pose that wears one", () => {
-    const bare = (spec.mustCover ?? []).filter(({ cell, points }) => clearPoints(image, cell, points).length > 0);
-    expect(bare.map(({ cell }) => `${cell.x},${cell.y}`)).toEqual([]);
-  });
+  const mustCover = spec.mustCover;
+  if (mustCover) {
+    it("draws the neck under the collar in every pose that wears one", () => {
+      expect(mustCover.length).toBe(30);
+      const bare = mustCover.filter(({ cell, points }) => clearPoints(image, cell, points).length > 0);
+      expect(bare.map(({ cell }) => `${cell.x},${cell.y}`)).toEqual([]);
+    });
+  }
 
   it("matches what its sources render (run `npm run art` after changing a drawing)", () => {
     const fresh = renderAtlas(spec);
@@ -65,6 +69,16 @@ describe("placementProblems", () => {
     ["an empty cell", [], 1],
   ] as [string, [number, number][], number][])("finds %s", (_, points, problems) => {
     expect(placementProblems(imageWith(points), [cell], 3)).toHaveLength(problems);
+  });
+});
+
+describe("clearPoints", () => {
+  it("names the points of a cell that the drawing leaves see-through", () => {
+    const image = { width: 8, height: 8, data: new Uint8Array(8 * 8 * 4) };
+    image.data[(5 * 8 + 6) * 4 + 3] = 255; // opaque at 6,5
+    image.data[(5 * 8 + 7) * 4 + 3] = 120; // half see-through at 7,5
+    const cell = { x: 4, y: 4, width: 4, height: 4 };
+    expect(clearPoints(image, cell, [[2, 1], [3, 1], [1, 1]])).toEqual([[7, 5], [5, 5]]);
   });
 });
 

@@ -289,6 +289,8 @@ function torso(top: number, bottom: number, pocket = true): string {
     shape(body, c.hood, c.hoodLine, W) +
     // soft shade on the right flank
     `<path d="M182 ${t + 14}Q198 ${t + 40} 194 ${b - 3}Q184 ${b + 2} 176 ${b + 2}Q186 ${t + 44} 182 ${t + 14}Z" fill="#000" opacity="0.22"/>` +
+    // soft light along the left flank
+    line(`M113 ${t + 16}Q103 ${t + 42} 106 ${b - 10}`, "#6a6f7a", 4, `opacity="0.8"`) +
     // grey hem band
     line(`M103 ${b - 6}Q150 ${b + 4} 197 ${b - 6}`, c.grey, 6) +
     (pocket ? shape(`M122 ${b - 30}L178 ${b - 30}L186 ${b - 8}Q150 ${b - 2} 114 ${b - 8}Z`, "#2a2d33", c.hoodLine, 4) : "") +
@@ -421,12 +423,12 @@ function offerHeart(): string {
 
 function drinkWater(): string {
   const mug = group(
-    "translate(150 160) rotate(-8)",
-    line("M20 -10Q40 -10 38 6Q36 20 20 18", c.line, 14),
-    line("M20 -10Q40 -10 38 6Q36 20 20 18", "#eef1f4", 6),
-    shape("M-24 -24H24L21 24Q21 30 15 30H-15Q-21 30 -21 24Z", "url(#mug)", c.line, W),
-    shape("M-6 0Q-6 -6 0 -3Q6 -6 6 0Q6 6 0 10Q-6 6 -6 0Z", "#9aa6b5", "none", 0),
-    line("M-20 -24H20", "#8ec7e8", 4),
+    "translate(150 164) rotate(-10) scale(1.25)",
+    line("M24 -12Q44 -12 42 4Q40 18 22 16", c.line, 15),
+    line("M24 -12Q44 -12 42 4Q40 18 22 16", "#eef1f4", 6),
+    shape("M-28 -22H28L25 18Q25 26 17 26H-17Q-25 26 -25 18Z", "url(#mug)", c.line, W),
+    ellipse(0, -21, 25, 4, "#8ec7e8", `stroke="${c.line}" stroke-width="2"`),
+    shape("M-7 -1Q-7 -8 0 -4Q7 -8 7 -1Q7 6 0 11Q-7 6 -7 -1Z", "#e86a74", "none", 0),
   );
   return [
     shadow(150, 286, 64),
@@ -434,8 +436,8 @@ function drinkWater(): string {
     standingLegs(),
     torso(standTop, standHem),
     head({ x: 150, y: 102, tilt: -3, eyes: "shut", mouth: "none", blush: 0.8 }),
-    arm("M114 182Q100 200 124 176", [126, 172]),
-    arm("M186 182Q200 200 176 178", [174, 174]),
+    arm("M114 182Q98 206 116 182", [116, 178]),
+    arm("M186 182Q200 210 178 204", [176, 202]),
     mug,
     line("M118 116Q110 104 118 94M132 112Q124 100 132 90", "#c8ccd3", 4, `opacity="0.9"`),
   ].join("");

@@ -221,11 +221,11 @@ function shadow(rx: number): string {
   return ellipse(0, -15, rx, 5, "#3d2a1e", `opacity="0.15"`);
 }
 
-function bowl(filled: number): string {
+function bowl(): string {
   const kibble = ["#b26b34", "#c98446", "#9c5a2b"];
-  const bits = [-14, -4, 7, 16]
-    .slice(0, Math.max(1, Math.round(filled * 4)))
-    .map((x, i) => ellipse(x, -30 - (i % 2) * 2, 5, 3.5, kibble[i % 3] ?? "#b26b34", `stroke="#6b3d1c" stroke-width="1.5"`));
+  const bits = [-14, -4, 7, 16].map((x, i) =>
+    ellipse(x, -30 - (i % 2) * 2, 5, 3.5, kibble[i % 3] ?? "#b26b34", `stroke="#6b3d1c" stroke-width="1.5"`),
+  );
   return (
     bits.join("") +
     shape("M-34 -30H34Q32 -12 22 -10H-22Q-32 -12 -34 -30Z", "url(#bowl)", "#245a2e", W) +
@@ -284,7 +284,7 @@ function feed(kind: AnimalAtlasKind, f: number): string {
     frontLeg(kind, [-13, -50], [-14, -20]),
     frontLeg(kind, [13, -50], [14, -20]),
     head(kind, { x: 0, y: headHome + dip, tilt: 2 * s, eyes: "happy", mouth: f % 2 === 0 ? "chew" : "smile", ears: kind === "dog" ? -6 * s : 0 }),
-    bowl(1 - f / 8),
+    bowl(),
     f % 3 === 1 ? ellipse(30, -56 - 4 * s, 3.5, 2.5, "#b26b34", `stroke="#6b3d1c" stroke-width="1.5"`) : "",
   ].join("");
 }
@@ -365,18 +365,21 @@ function happy(kind: AnimalAtlasKind, f: number): string {
   const s = wave(f);
   const hop = -3 * Math.max(0, s);
   const l = 9 * s;
-  const reach = kind === "dog" ? 74 : 66;
+  // The puppy's paws go higher, above its hanging ears.
+  const [reach, lift] = kind === "dog" ? [72, 140] : [66, 112];
   return [
     shadow(56 - 3 * Math.max(0, s)),
     group(
       `translate(0 ${hop})`,
       tail(kind, 14 * s),
-      frontLeg(kind, [-22, -54], [-reach, -112 - l]),
-      frontLeg(kind, [22, -54], [reach, -112 + l]),
+      frontLeg(kind, [-22, -54], [-reach, -lift - l]),
+      frontLeg(kind, [22, -54], [reach, -lift + l]),
       body(kind, 0),
       head(kind, { x: 0, y: headHome, tilt: 4 * s, eyes: "happy", mouth: "grin", ears: kind === "dog" ? -8 * s : 6 * s }),
     ),
-    f % 2 === 0 ? sparkle(-64, -176, 8) + smallHeart(70, -192, 9) : sparkle(70, -176, 7) + smallHeart(-68, -194, 8),
+    // A sparkle and a heart that pulse in turn rather than jump about.
+    sparkle(-64, -178, 6 + 3 * Math.max(0, s)),
+    smallHeart(68, -190 - 2 * Math.max(0, -s), 7 + 2 * Math.max(0, -s)),
   ].join("");
 }
 
