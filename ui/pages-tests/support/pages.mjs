@@ -184,6 +184,23 @@ export async function keepScreenshot(page, name) {
   await page.screenshot({ path: join(folder, `${name}.png`), fullPage: true });
 }
 
+export const PET_WINDOW = { width: 240, height: 250 };
+
+// Opens the pet window's page at the window's own size, inside the stand-in shell.
+export async function openPet(pages, shell = {}) {
+  const page = await pages.context.newPage();
+  await page.setViewportSize(PET_WINDOW);
+  const problems = [];
+  page.on("console", (message) => {
+    if (message.type() === "error") problems.push(`console: ${message.text()}`);
+  });
+  page.on("pageerror", (error) => problems.push(`page: ${error.message}`));
+  await page.addInitScript(installFakeBridge, { nativeInfo: DEFAULT_NATIVE_INFO, ...shell });
+  await page.goto(`${pages.origin}/index.html?view=pet`, { waitUntil: "load" });
+  await page.locator(".pet-window").waitFor();
+  return { page, problems };
+}
+
 // Opens one block of the harness page with a fake bridge holding `snapshot`. The page's local
 // storage is first emptied and then given `storage` (key to text), before the block loads.
 export async function openBlock(harness, block, snapshot, storage = {}) {
