@@ -15,7 +15,7 @@ PACKAGES=(
   chromium
   xvfb xauth x11-utils xdotool imagemagick dbus dbus-x11 gnome-keyring libsecret-tools webkit2gtk-driver
   optipng
-  fonts-noto-cjk
+  fonts-noto-cjk fonts-dejavu-core
 )
 
 missing=()

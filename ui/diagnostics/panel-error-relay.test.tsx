@@ -21,6 +21,46 @@ async function mountRelay(shell: boolean) {
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 describe("the panel's error relay", () => {
+  it("passes each code on at most once per interval, and a failing send raises nothing", async () => {
+    const { createErrorRelay, RELAY_INTERVAL_MS } = await import("./panel-error-relay");
+    let now = 1_000;
+    const sent: unknown[] = [];
+    const relay = createErrorRelay((command) => {
+      sent.push(command);
+      if (sent.length === 1) throw new Error("bridge gone");
+      return Promise.reject("无权限");
+    }, () => now);
+    for (let i = 0; i < 50; i++) relay("CLIENT_ERROR");
+    relay("UNHANDLED_REJECTION");
+    relay("UNHANDLED_REJECTION");
+    now += RELAY_INTERVAL_MS - 1;
+    relay("CLIENT_ERROR");
+    now += 1;
+    relay("CLIENT_ERROR");
+    await settle();
+    expect(sent).toEqual([
+      { op: "ui.client.error", code: "CLIENT_ERROR" },
+      { op: "ui.client.error", code: "UNHANDLED_REJECTION" },
+      { op: "ui.client.error", code: "CLIENT_ERROR" },
+    ]);
+  });
+
+  it("does not loop when its own hand-over keeps failing", async () => {
+    const { bridge } = await mountRelay(true);
+    bridge!.handle("relay", () => {
+      throw "无权限";
+    });
+    for (let i = 0; i < 20; i++) {
+      window.dispatchEvent(new Event("unhandledrejection"));
+      window.dispatchEvent(new Event("error"));
+      await settle();
+    }
+    expect(bridge!.calls.map((c) => c.args.command)).toEqual([
+      { op: "ui.client.error", code: "UNHANDLED_REJECTION" },
+      { op: "ui.client.error", code: "CLIENT_ERROR" },
+    ]);
+  });
+
   it("passes script errors and rejections to the session window", async () => {
     const { bridge } = await mountRelay(true);
     bridge!.handle("relay", () => null);
