@@ -93,6 +93,7 @@ export class Session {
   }
 
   elementText(element) { return this.command("GET", `/element/${element}/text`); }
+  elementAttribute(element, name) { return this.command("GET", `/element/${element}/attribute/${name}`); }
   elementProperty(element, name) { return this.command("GET", `/element/${element}/property/${name}`); }
   elementEnabled(element) { return this.command("GET", `/element/${element}/enabled`); }
   clickElement(element) { return this.command("POST", `/element/${element}/click`, {}); }
@@ -117,25 +118,32 @@ export class Session {
     }, timeoutMs);
   }
 
-  // Pointer actions in page coordinates, e.g. a drawing stroke through `points` ([x, y] pairs).
-  async drag(points) {
+  elementRect(element) { return this.command("GET", `/element/${element}/rect`); }
+  scrollIntoView(element) {
+    return this.execute("arguments[0].scrollIntoView({ block: 'center' });", [{ [ELEMENT_KEY]: element }]);
+  }
+
+  // A mouse stroke with the left button held, through `points`: [x, y] offsets from the centre
+  // of `element`, which is first scrolled to the middle of the view.
+  async drag(element, points) {
+    await this.scrollIntoView(element);
+    const origin = { [ELEMENT_KEY]: element };
+    const move = (duration, [x, y]) => ({ type: "pointerMove", duration, origin, x: Math.round(x), y: Math.round(y) });
     const [first, ...rest] = points;
-    const actions = [
-      { type: "pointerMove", duration: 0, x: Math.round(first[0]), y: Math.round(first[1]) },
-      { type: "pointerDown", button: 0 },
-      ...rest.map(([x, y]) => ({ type: "pointerMove", duration: 20, x: Math.round(x), y: Math.round(y) })),
-      { type: "pointerUp", button: 0 },
-    ];
+    const actions = [move(0, first), { type: "pointerDown", button: 0 }, ...rest.map((point) => move(20, point)), { type: "pointerUp", button: 0 }];
     await this.command("POST", "/actions", {
       actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }],
     });
     await this.command("DELETE", "/actions");
   }
 
-  // Waits for the page's next two frames, so that what it just changed has been painted.
+  // Waits for the page's next two frames, so that what it just changed has been painted; a
+  // hidden or covered window draws no frames, hence the time limit.
   painted() {
     return this.command("POST", "/execute/async", {
-      script: "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));",
+      script: `const done = arguments[0];
+        setTimeout(done, 1000);
+        requestAnimationFrame(() => requestAnimationFrame(() => done()));`,
       args: [],
     });
   }

@@ -9,7 +9,7 @@ import net from "node:net";
 import path from "node:path";
 
 import { Session, waitFor } from "./client.mjs";
-import { keyIn, windowOf } from "./x11.mjs";
+import { geometry, isViewable, keyIn, moveWindow, windowOf } from "./x11.mjs";
 import { world } from "./world.mjs";
 
 const START_LIMIT_MS = 60_000;
@@ -115,6 +115,20 @@ export class Instance {
 
   panel() { return this.page("panel"); }
   pet() { return this.page("pet"); }
+
+  // Moves the panel to `x` on the top edge and the pet under it, once both are shown: two
+  // instances on one screen without a window manager would otherwise cover each other, and a
+  // covered page draws no frames.
+  async placeAt(x) {
+    for (const label of ["panel", "pet"]) {
+      const id = await this.xWindow(label);
+      await waitFor(`the ${this.profile} ${label} window to be shown`, () => isViewable(id), START_LIMIT_MS);
+    }
+    const panel = await this.xWindow("panel");
+    await moveWindow(panel, x, 0);
+    const { height } = await geometry(panel);
+    await moveWindow(await this.xWindow("pet"), x + 40, height + 10);
+  }
 
   // The X window of a page, by its window label.
   xWindow(label) {

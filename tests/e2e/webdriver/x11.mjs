@@ -56,6 +56,10 @@ export async function clickIn(id, x, y, button = 1) {
   await run("xdotool", ["mousemove", "--window", id, String(x), String(y), "click", String(button)]);
 }
 
+export async function moveWindow(id, x, y) {
+  await run("xdotool", ["windowmove", "--sync", id, String(x), String(y)]);
+}
+
 export async function keyIn(id, keys) {
   await run("xdotool", ["windowfocus", "--sync", id]);
   await run("xdotool", ["key", "--clearmodifiers", keys]);

@@ -1,0 +1,183 @@
+// Two instances used through their panels as a couple would, checked in the other panel and in
+// the relay's log: pairing by code, a care action, a note and a drawing, the inbox and a reply,
+// receipts reaching "shown", drafts surviving a restart, and revoking the pair.
+import assert from "node:assert/strict";
+import { writeFile } from "node:fs/promises";
+import { after, afterEach, before, test } from "node:test";
+
+import { Instance } from "./webdriver/instance.mjs";
+import { photograph } from "./webdriver/x11.mjs";
+import { shotPath, waitForRelayLine, world } from "./webdriver/world.mjs";
+
+const SHOWN = "已展示（不代表已读）";
+// WebKit's automation types one UTF-16 unit per key: texts outside the basic plane are left to
+// the page tests.
+const NOTE = "晚上一起看月亮吧";
+const REPLY = "好呀，八点见";
+const DRAFT = "还没写完的草稿：记得带伞";
+const SCREEN_HALF = 640;  // B's windows stand in the right half of the 1280-pixel test screen
+
+let a;
+let b;
+before(async () => {
+  [a, b] = await Promise.all([Instance.start("qa-a"), Instance.start("qa-b")]);
+  await a.placeAt(0);
+  await b.placeAt(SCREEN_HALF);
+});
+after(async () => {
+  await Promise.all([a?.stop(), b?.stop()]);
+});
+// The whole screen after each step, to look at when one fails.
+let step = 0;
+afterEach(async () => {
+  step += 1;
+  await photograph("root", shotPath(`panel-flow-step-${step}`)).catch(() => {});
+});
+
+// The panel's page as it is drawn (the two panels overlap on a desktop without a window
+// manager, so the page's own picture is the one to look at).
+async function snap(instance, name) {
+  await writeFile(shotPath(`panel-${name}-${instance.profile}`), await (await instance.panel()).screenshot());
+}
+
+const sentToB = new Map();  // kind -> id of what A sent, read from B's inbox
+
+// Waits until the newest receipt has left "sending": the notice line above the cards has
+// changed by then, so the next click lands where the page now shows its target.
+function sendSettled(panel) {
+  return panel.waitForText("#receipts > summary", (text) => text.startsWith("发送状态") && !text.includes("发送中"));
+}
+
+// The inbox entry of this kind, newest first, once it is there.
+function entryOf(panel, kind) {
+  return panel.find(`#inbox article.received[data-kind="${kind}"]`);
+}
+
+test("both panels start connected and unpaired", async () => {
+  for (const instance of [a, b]) {
+    const panel = await instance.panel();
+    await panel.waitForText("#peer-status", "还没有配对");
+    await panel.find("#pair-create:not([disabled])");
+  }
+});
+
+test("A's pairing code, typed into B as 1234-5678, pairs both after A checks the phrase", async () => {
+  const panelA = await a.panel();
+  await panelA.click("#pair-create");
+  const code = (await panelA.waitForText("#pair-my-code", (text) => /^\d{4}\s*\d{4}$/.test(text.trim()))).replace(/\D/g, "");
+  assert.equal(code.length, 8);
+
+  const panelB = await b.panel();
+  await panelB.type("#pair-code-input", `${code.slice(0, 4)}-${code.slice(4)}`);
+  assert.equal(await panelB.value("#pair-code-input"), code, "the field keeps the eight digits");
+  await panelB.click("#pair-request:not([disabled])");
+  const askerPhrase = await panelB.text("#pair-pending[data-role=asker] #pair-phrase");
+
+  const ownerPhrase = await (await a.panel()).text("#pair-pending[data-role=owner] #pair-phrase");
+  assert.equal(ownerPhrase, askerPhrase, "both sides show the same phrase to compare");
+  await snap(a, "pairing");
+  await (await a.panel()).click("#pair-confirm");
+
+  for (const instance of [a, b]) {
+    await (await instance.panel()).waitForText("#peer-status", "对方在线 · 可以互动");
+  }
+  await waitForRelayLine("the pairing", new RegExp(`paired (${world.devices["qa-a"]}|${world.devices["qa-b"]}) with`));
+  await snap(a, "paired");
+  await snap(b, "paired");
+});
+
+test("A sends a care action, a note and a drawing; B's inbox shows all three", async () => {
+  const panelA = await a.panel();
+  await panelA.click("#care-hug:not([disabled])");
+  await sendSettled(panelA);
+
+  await panelA.type("#note-text", NOTE);
+  await panelA.waitForText("#note-counter", `${[...NOTE].length} / `);
+  await panelA.click("#note-send:not([disabled])");
+  await panelA.waitForText("#note-counter", "0 / ");
+  await sendSettled(panelA);
+
+  await panelA.click("#compose-tab-drawing");
+  const board = await panelA.find("svg.drawing-board");
+  const { width, height } = await panelA.elementRect(board);
+  // A zigzag across the middle of the board.
+  await panelA.drag(board, [-0.3, -0.15, 0, 0.15, 0.3].map((f, i) => [width * f, height * (i % 2 ? -0.2 : 0.2)]));
+  await panelA.clickText(".drawing-composer button.primary:not([disabled])", "寄出这张画");
+  await sendSettled(panelA);
+
+  const panelB = await b.panel();
+  for (const kind of ["hug", "note", "drawing"]) {
+    sentToB.set(kind, await panelB.elementAttribute(await entryOf(panelB, kind), "data-action-id"));
+  }
+  await snap(b, "inbox");
+});
+
+test("B opens the letters, sees the note and the drawing, and replies to the note", async () => {
+  const panelB = await b.panel();
+  for (const kind of ["note", "drawing"]) {
+    await panelB.clickElement(await panelB.find(`#inbox article.received[data-kind="${kind}"] .open-letter:not([disabled])`));
+  }
+  await panelB.waitForText(`#inbox article.received[data-kind="note"] .note-text`, NOTE);
+  const strokes = await panelB.execute(
+    "return document.querySelectorAll('#inbox article.received[data-kind=\"drawing\"] svg path, #inbox article.received[data-kind=\"drawing\"] svg polyline').length",
+  );
+  assert.ok(strokes > 0, "the received drawing shows its stroke");
+
+  await panelB.clickElement(await panelB.find(`#inbox article.received[data-kind="note"] .reply-button`));
+  await panelB.type("#note-text", REPLY);
+  await panelB.click("#note-send:not([disabled])");
+  await sendSettled(panelB);
+  await panelB.waitForText(`#inbox article.received[data-kind="note"] .received-actions`, "已回应");
+  await snap(b, "replied");
+
+  const panelA = await a.panel();
+  await panelA.clickElement(await panelA.find(`#inbox article.received[data-kind="note_reply"] .open-letter:not([disabled])`));
+  await panelA.waitForText(`#inbox article.received[data-kind="note_reply"] .note-text`, REPLY);
+});
+
+test("A's receipts of the note and the drawing reach shown", async () => {
+  const panelA = await a.panel();
+  await panelA.click("#receipts > summary");
+  for (const kind of ["note", "drawing"]) {
+    await panelA.waitForText("#receipts .receipt-line", `${sentToB.get(kind).slice(0, 8)} · ${SHOWN}`);
+  }
+  await snap(a, "receipts");
+});
+
+test("a note draft typed in A survives quitting and starting A again", async () => {
+  let panelA = await a.panel();
+  await panelA.click("#compose-tab-text");
+  await panelA.type("#note-text", DRAFT);
+  await panelA.waitForText("#note-counter", `${[...DRAFT].length} / `);
+  assert.equal(await a.quit(), true, "A ends by Ctrl+Q");
+  a = await Instance.start("qa-a");
+  await a.placeAt(0);
+  panelA = await a.panel();
+  await panelA.waitForText("#peer-status", "对方在线 · 可以互动");
+  const draft = await panelA.execute("return document.querySelector('#note-text')?.value");
+  assert.equal(draft, DRAFT);
+});
+
+test("revoking on A unpairs both", async () => {
+  const panelA = await a.panel();
+  await panelA.click("#settings-toggle");
+  await panelA.click("#revoke-open");
+  await snap(a, "revoke");
+  await panelA.click("#revoke-confirm");
+  for (const instance of [a, b]) {
+    const panel = await instance.panel();
+    await panel.waitForText("#peer-status", "还没有配对");
+    await panel.find("#pair-create");
+  }
+  await waitForRelayLine("the pair dissolved by A", new RegExp(`dissolved by ${world.devices["qa-a"]}$`));
+  await snap(a, "unpaired");
+  await snap(b, "unpaired");
+});
+
+test("both programs end by Ctrl+Q", async () => {
+  // One after the other: each quit focuses its own panel.
+  assert.equal(await a.quit(), true);
+  a = undefined;
+  assert.equal(await b.quit(), true);
+  b = undefined;
+});
