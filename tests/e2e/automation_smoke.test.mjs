@@ -20,8 +20,7 @@ test("the session lists the program's three pages and reports the program as its
 test("the panel's text can be read once the session is connected", async () => {
   const panel = await a.panel();
   assert.equal(await panel.title(), "Nookling");
-  await panel.waitForText(".connection-state", "已连接");
-  assert.match(await panel.execute("return document.body.innerText"), /未配对/);
+  await panel.waitForText("#peer-status", "还没有配对");
   await writeFile(shotPath("smoke-panel"), await panel.screenshot());
 });
 
@@ -29,11 +28,11 @@ test("a click on the panel reaches its page as the user's own input", async () =
   const panel = await a.panel();
   await panel.execute(`
     window.__clicks = [];
-    document.addEventListener("click", (e) => window.__clicks.push({ trusted: e.isTrusted, target: e.target.className }), true);
+    document.addEventListener("click", (e) => window.__clicks.push({ trusted: e.isTrusted, target: e.target.id }), true);
   `);
-  await panel.click(".connection-state");
-  const clicks = await panel.execute("return window.__clicks");
-  assert.deepEqual(clicks, [{ trusted: true, target: "connection-state" }]);
+  await panel.click("#settings-toggle");
+  assert.equal(await panel.text("#settings-heading"), "桌宠与连接设置");
+  assert.deepEqual(await panel.execute("return window.__clicks"), [{ trusted: true, target: "settings-toggle" }]);
 });
 
 test("the pet window's page can be read and photographed", async () => {

@@ -3,6 +3,7 @@
 
 const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
 const POLL_MS = 100;
+const STILL_MS = 80;  // an element in the same place this long apart is taken to stand still
 // No one command may take longer: a driver that lost its program must not hang the test.
 const COMMAND_LIMIT_MS = 90_000;
 
@@ -96,7 +97,26 @@ export class Session {
   elementAttribute(element, name) { return this.command("GET", `/element/${element}/attribute/${name}`); }
   elementProperty(element, name) { return this.command("GET", `/element/${element}/property/${name}`); }
   elementEnabled(element) { return this.command("GET", `/element/${element}/enabled`); }
-  clickElement(element) { return this.command("POST", `/element/${element}/click`, {}); }
+  // Clicks once the element stands still: a page that is still scrolling smoothly or moving its
+  // cards would otherwise take the click somewhere else, as it would from a hurried user.
+  async clickElement(element) {
+    await this.standingStill(element);
+    return this.command("POST", `/element/${element}/click`, {});
+  }
+
+  async standingStill(element) {
+    let last = "";
+    await waitFor("the element to stand still", async () => {
+      const rect = await this.execute(
+        "const r = arguments[0].getBoundingClientRect(); return [r.x, r.y, r.width, r.height].join();",
+        [{ [ELEMENT_KEY]: element }],
+      );
+      const still = rect === last;
+      last = rect;
+      if (!still) await new Promise((resolve) => setTimeout(resolve, STILL_MS));
+      return still;
+    });
+  }
   clearElement(element) { return this.command("POST", `/element/${element}/clear`, {}); }
   typeInto(element, text) { return this.command("POST", `/element/${element}/value`, { text }); }
 
