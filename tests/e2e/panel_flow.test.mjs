@@ -6,6 +6,7 @@ import { writeFile } from "node:fs/promises";
 import { after, afterEach, before, test } from "node:test";
 
 import { Instance } from "./webdriver/instance.mjs";
+import { PAIRED_STATUS, pairThroughPanels, UNPAIRED_STATUS } from "./webdriver/pairing.mjs";
 import { photograph } from "./webdriver/x11.mjs";
 import { shotPath, waitForRelayLine, world } from "./webdriver/world.mjs";
 
@@ -56,31 +57,13 @@ function entryOf(panel, kind) {
 test("both panels start connected and unpaired", async () => {
   for (const instance of [a, b]) {
     const panel = await instance.panel();
-    await panel.waitForText("#peer-status", "还没有配对");
+    await panel.waitForText("#peer-status", UNPAIRED_STATUS);
     await panel.find("#pair-create:not([disabled])");
   }
 });
 
 test("A's pairing code, typed into B as 1234-5678, pairs both after A checks the phrase", async () => {
-  const panelA = await a.panel();
-  await panelA.click("#pair-create");
-  const code = (await panelA.waitForText("#pair-my-code", (text) => /^\d{4}\s*\d{4}$/.test(text.trim()))).replace(/\D/g, "");
-  assert.equal(code.length, 8);
-
-  const panelB = await b.panel();
-  await panelB.type("#pair-code-input", `${code.slice(0, 4)}-${code.slice(4)}`);
-  assert.equal(await panelB.value("#pair-code-input"), code, "the field keeps the eight digits");
-  await panelB.click("#pair-request:not([disabled])");
-  const askerPhrase = await panelB.text("#pair-pending[data-role=asker] #pair-phrase");
-
-  const ownerPhrase = await (await a.panel()).text("#pair-pending[data-role=owner] #pair-phrase");
-  assert.equal(ownerPhrase, askerPhrase, "both sides show the same phrase to compare");
-  await snap(a, "pairing");
-  await (await a.panel()).click("#pair-confirm");
-
-  for (const instance of [a, b]) {
-    await (await instance.panel()).waitForText("#peer-status", "对方在线 · 可以互动");
-  }
+  await pairThroughPanels(a, b, (owner) => snap(owner, "pairing"));
   await waitForRelayLine("the pairing", new RegExp(`paired (${world.devices["qa-a"]}|${world.devices["qa-b"]}) with`));
   await snap(a, "paired");
   await snap(b, "paired");
@@ -97,8 +80,7 @@ test("A sends a care action, a note and a drawing; B's inbox shows all three", a
   await panelA.waitForText("#note-counter", "0 / ");
   await sendSettled(panelA);
 
-  await panelA.click("#compose-tab-drawing");
-  const board = await panelA.find("svg.drawing-board");
+  const board = await panelA.clickUntil("#compose-tab-drawing", "svg.drawing-board");
   const { width, height } = await panelA.elementRect(board);
   // A zigzag across the middle of the board.
   await panelA.drag(board, [-0.3, -0.15, 0, 0.15, 0.3].map((f, i) => [width * f, height * (i % 2 ? -0.2 : 0.2)]));
@@ -115,7 +97,9 @@ test("A sends a care action, a note and a drawing; B's inbox shows all three", a
 test("B opens the letters, sees the note and the drawing, and replies to the note", async () => {
   const panelB = await b.panel();
   for (const kind of ["note", "drawing"]) {
-    await panelB.clickElement(await panelB.find(`#inbox article.received[data-kind="${kind}"] .open-letter:not([disabled])`));
+    const entry = `#inbox article.received[data-kind="${kind}"]`;
+    await panelB.find(`${entry} .open-letter:not([disabled])`);
+    await panelB.clickUntil(`${entry} .open-letter:not([disabled])`, `${entry} ${kind === "note" ? ".note-text" : "svg.drawing-view"}`);
   }
   await panelB.waitForText(`#inbox article.received[data-kind="note"] .note-text`, NOTE);
   const strokes = await panelB.execute(
@@ -131,7 +115,9 @@ test("B opens the letters, sees the note and the drawing, and replies to the not
   await snap(b, "replied");
 
   const panelA = await a.panel();
-  await panelA.clickElement(await panelA.find(`#inbox article.received[data-kind="note_reply"] .open-letter:not([disabled])`));
+  const reply = `#inbox article.received[data-kind="note_reply"]`;
+  await panelA.find(`${reply} .open-letter:not([disabled])`);
+  await panelA.clickUntil(`${reply} .open-letter:not([disabled])`, `${reply} .note-text`);
   await panelA.waitForText(`#inbox article.received[data-kind="note_reply"] .note-text`, REPLY);
 });
 
@@ -153,7 +139,7 @@ test("a note draft typed in A survives quitting and starting A again", async () 
   a = await Instance.start("qa-a");
   await a.placeAt(0);
   panelA = await a.panel();
-  await panelA.waitForText("#peer-status", "对方在线 · 可以互动");
+  await panelA.waitForText("#peer-status", PAIRED_STATUS);
   const draft = await panelA.execute("return document.querySelector('#note-text')?.value");
   assert.equal(draft, DRAFT);
 });
@@ -166,7 +152,7 @@ test("revoking on A unpairs both", async () => {
   await panelA.click("#revoke-confirm");
   for (const instance of [a, b]) {
     const panel = await instance.panel();
-    await panel.waitForText("#peer-status", "还没有配对");
+    await panel.waitForText("#peer-status", UNPAIRED_STATUS);
     await panel.find("#pair-create");
   }
   await waitForRelayLine("the pair dissolved by A", new RegExp(`dissolved by ${world.devices["qa-a"]}$`));

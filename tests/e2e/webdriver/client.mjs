@@ -121,6 +121,20 @@ export class Session {
   typeInto(element, text) { return this.command("POST", `/element/${element}/value`, { text }); }
 
   async click(selector) { await this.clickElement(await this.find(selector)); }
+
+  // Clicks `selector` until `selectorAfter` shows, as a user clicks again when a passing
+  // animation (a courier crossing the panel) took the first click.
+  async clickUntil(selector, selectorAfter, attempts = 3) {
+    for (let attempt = 1; ; attempt += 1) {
+      const [target] = await this.findAll(selector);
+      if (target) await this.clickElement(target);
+      try {
+        return await this.find(selectorAfter, 5_000);
+      } catch (error) {
+        if (attempt >= attempts) throw error;
+      }
+    }
+  }
   async clickText(selector, text) { await this.clickElement(await this.findByText(selector, text)); }
   async type(selector, text) { await this.typeInto(await this.find(selector), text); }
   async text(selector) { return this.elementText(await this.find(selector)); }

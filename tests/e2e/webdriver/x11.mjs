@@ -30,17 +30,6 @@ export async function geometry(id) {
   return { x: number("Absolute upper-left X"), y: number("Absolute upper-left Y"), width: number("Width"), height: number("Height") };
 }
 
-// Viewable top-level windows of process `pid`, as ids.
-export async function viewableWindowsOf(pid) {
-  const tree = await output("xwininfo", ["-root", "-children"]);
-  const found = [];
-  for (const [, id] of tree.matchAll(/^\s+(0x[0-9a-f]+)\s/gm)) {
-    const props = await output("xprop", ["-id", id, "_NET_WM_PID"]).catch(() => "");
-    if (props.includes(`_NET_WM_PID(CARDINAL) = ${pid}\n`) && (await isViewable(id).catch(() => false))) found.push(id);
-  }
-  return found;
-}
-
 // Every viewable top-level window on the screen (popup menus carry no process id).
 export async function viewableWindows() {
   const tree = await output("xwininfo", ["-root", "-children"]);
@@ -62,6 +51,11 @@ export async function moveWindow(id, x, y) {
 
 export async function keyIn(id, keys) {
   await run("xdotool", ["windowfocus", "--sync", id]);
+  await pressKeys(keys);
+}
+
+// Keys to whatever holds the keyboard now.
+export async function pressKeys(keys) {
   await run("xdotool", ["key", "--clearmodifiers", keys]);
 }
 

@@ -1,0 +1,162 @@
+// The road of a care gesture between two real instances on loopback, timed from outside:
+//   1. latency from A's click on a care button to the relay's log line of B's "shown"
+//      acknowledgement reaching A (p50/p99 over --gestures sends, one after the other: B's pet
+//      plays each for 5.2 s before the next can start);
+//   2. CPU time of B's processes over --idle-seconds with only the pet shown, and during one
+//      gesture, per process (the three pages share one web process; with the panel closed the
+//      pet is what it draws).
+// Prints figures and asserts nothing. Runs in the world of tests/e2e/webdriver_test.sh:
+//   bash tests/shell/with_display.sh bash tests/e2e/webdriver_test.sh NOOKLING NOOKLING_RELAY \
+//     bench/e2e/gesture_bench.mjs --send-close build/tests/e2e/send_close_request [--gestures 100] [--idle-seconds 60]
+import { execFile } from "node:child_process";
+import { open, readdir, readFile } from "node:fs/promises";
+import { parseArgs, promisify } from "node:util";
+
+import { waitFor } from "../../tests/e2e/webdriver/client.mjs";
+import { Instance } from "../../tests/e2e/webdriver/instance.mjs";
+import { pairThroughPanels } from "../../tests/e2e/webdriver/pairing.mjs";
+import { world } from "../../tests/e2e/webdriver/world.mjs";
+
+const GESTURE_MS = 5200;
+const LOG_POLL_MS = 2;
+const { values: options } = parseArgs({
+  options: {
+    gestures: { type: "string", default: "100" },
+    "idle-seconds": { type: "string", default: "60" },
+    "send-close": { type: "string" },
+  },
+});
+const gestures = Number(options.gestures);
+const idleSeconds = Number(options["idle-seconds"]);
+if (!options["send-close"]) throw new Error("--send-close PATH (the send_close_request helper) is required");
+
+// Follows the relay's log from its current end, line by line.
+class LogFollower {
+  static async start(file) {
+    const follower = new LogFollower();
+    follower.handle = await open(file, "r");
+    follower.offset = (await follower.handle.stat()).size;
+    follower.rest = "";
+    return follower;
+  }
+
+  // Resolves with the time (performance.now()) a line matching `pattern` is first seen.
+  async next(pattern, timeoutMs = 30_000) {
+    const end = performance.now() + timeoutMs;
+    const buffer = Buffer.alloc(65536);
+    for (;;) {
+      const { bytesRead } = await this.handle.read(buffer, 0, buffer.length, this.offset);
+      if (bytesRead > 0) {
+        this.offset += bytesRead;
+        const lines = (this.rest + buffer.subarray(0, bytesRead).toString("utf8")).split("\n");
+        this.rest = lines.pop();
+        const seen = performance.now();
+        if (lines.some((line) => pattern.test(line))) return seen;
+        continue;
+      }
+      if (performance.now() > end) throw new Error(`no log line ${pattern} within ${timeoutMs} ms`);
+      await new Promise((resolve) => setTimeout(resolve, LOG_POLL_MS));
+    }
+  }
+}
+
+function percentile(sorted, p) {
+  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
+}
+
+// The program and every process under it (web, network and GPU processes), with their names.
+async function processTree(root) {
+  const children = new Map();
+  for (const entry of await readdir("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    const stat = await readFile(`/proc/${entry}/stat`, "utf8").catch(() => "");
+    if (!stat) continue;
+    const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+    if (!children.has(ppid)) children.set(ppid, []);
+    children.get(ppid).push(Number(entry));
+  }
+  const found = [];
+  const visit = async (pid) => {
+    const name = (await readFile(`/proc/${pid}/comm`, "utf8").catch(() => "?")).trim();
+    found.push({ pid, name });
+    for (const child of children.get(pid) ?? []) await visit(child);
+  };
+  await visit(root);
+  return found;
+}
+
+const TICKS_PER_SECOND = Number((await promisify(execFile)("getconf", ["CLK_TCK"])).stdout.trim());
+
+async function cpuSeconds(pid) {
+  const stat = await readFile(`/proc/${pid}/stat`, "utf8").catch(() => "");
+  if (!stat) return 0;
+  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+  return (Number(fields[11]) + Number(fields[12])) / TICKS_PER_SECOND;  // utime + stime
+}
+
+// CPU use of each process of `root` over `run()`, as a share of one core.
+async function cpuDuring(root, run) {
+  const processes = await processTree(root);
+  const before = await Promise.all(processes.map(({ pid }) => cpuSeconds(pid)));
+  const start = performance.now();
+  await run();
+  const wall = (performance.now() - start) / 1000;
+  const after = await Promise.all(processes.map(({ pid }) => cpuSeconds(pid)));
+  return processes.map(({ pid, name }, i) => ({ pid, name, percent: ((after[i] - before[i]) / wall) * 100, wall }));
+}
+
+function printCpu(title, rows) {
+  console.log(`${title} (${rows[0].wall.toFixed(1)} s):`);
+  for (const { pid, name, percent } of rows) console.log(`  ${name.padEnd(18)} pid ${String(pid).padEnd(8)} ${percent.toFixed(1)} % of one core`);
+  console.log(`  ${"all".padEnd(27)} ${rows.reduce((sum, row) => sum + row.percent, 0).toFixed(1)} % of one core`);
+}
+
+const shownPattern = new RegExp(`action [0-9a-f-]+ shown by ${world.devices["qa-b"]} reported to ${world.devices["qa-a"]}$`);
+let a;
+let b;
+try {
+  [a, b] = await Promise.all([Instance.start("qa-a"), Instance.start("qa-b")]);
+  await a.placeAt(0);
+  await b.placeAt(640);
+  await pairThroughPanels(a, b);
+  const panelA = await a.panel();
+  const petB = await b.pet();
+  const idle = () => petB.find(".pet-window[data-pose=idle]", GESTURE_MS + 5000);
+
+  // ---- Latency, one gesture at a time.
+  const log = await LogFollower.start(world.relayLog);
+  const hug = await panelA.find("#care-hug");
+  const latencies = [];
+  const clicks = [];
+  for (let i = 0; i < gestures; i += 1) {
+    await idle();
+    await waitFor("the care button", () => panelA.elementEnabled(hug));
+    const sent = performance.now();
+    await panelA.clickElement(hug);
+    clicks.push(performance.now() - sent);
+    latencies.push((await log.next(shownPattern)) - sent);
+  }
+  latencies.sort((x, y) => x - y);
+  clicks.sort((x, y) => x - y);
+  console.log(`A's click to B's "shown" in the relay log, ${gestures} gestures on loopback:`);
+  console.log(`  p50 ${percentile(latencies, 50).toFixed(1)} ms, p99 ${percentile(latencies, 99).toFixed(1)} ms, max ${latencies.at(-1).toFixed(1)} ms`);
+  console.log(`  (of which the WebDriver click command itself: p50 ${percentile(clicks, 50).toFixed(1)} ms)`);
+
+  // ---- CPU with only the pet shown: B's panel is closed as a user closes it (it hides).
+  await idle();
+  await promisify(execFile)(options["send-close"], [await b.xWindow("panel")]);
+  printCpu(
+    "B at rest, pet idle, panel closed",
+    await cpuDuring(b.pid, () => new Promise((resolve) => setTimeout(resolve, idleSeconds * 1000))),
+  );
+  printCpu(
+    "B during one gesture",
+    await cpuDuring(b.pid, async () => {
+      await panelA.clickElement(hug);
+      await petB.find(".pet-window[data-pose=hug]", GESTURE_MS);
+      await idle();
+    }),
+  );
+} finally {
+  await Promise.all([a?.stop(), b?.stop()]);
+}

@@ -1,0 +1,86 @@
+// The pet on B's desktop acting out what A sends, seen from outside: A's care button; B's pet
+// shows the pose and its caption (read from the page, and in the page's picture against the idle
+// one; the whole screen is kept too, to look at); the relay logs B's "shown" acknowledgement going to A; A's receipt says shown; a
+// right click on B's pet opens its menu.
+import assert from "node:assert/strict";
+import { writeFile } from "node:fs/promises";
+import { after, before, test } from "node:test";
+
+import { Instance } from "./webdriver/instance.mjs";
+import { pairThroughPanels } from "./webdriver/pairing.mjs";
+import { waitFor } from "./webdriver/client.mjs";
+import { clickIn, differingPixels, geometry, photograph, pressKeys, viewableWindows } from "./webdriver/x11.mjs";
+import { shotPath, waitForRelayLine, world } from "./webdriver/world.mjs";
+
+const HUG_CAPTION = "收到一个抱抱";
+const SHOWN = "已展示（不代表已读）";
+const GESTURE_MS = 5200;
+// Less than this share of the pet window changing means the figure did not move.
+const MIN_CHANGED_SHARE = 0.02;
+
+let a;
+let b;
+before(async () => {
+  [a, b] = await Promise.all([Instance.start("qa-a"), Instance.start("qa-b")]);
+  await a.placeAt(0);
+  await b.placeAt(640);
+  await pairThroughPanels(a, b);
+});
+after(async () => {
+  await Promise.all([a?.stop(), b?.stop()]);
+});
+
+const idlePicture = shotPath("pet-b-idle");
+const gesturePicture = shotPath("pet-b-hug");
+
+test("B's pet stands idle with the partner's status", async () => {
+  const pet = await b.pet();
+  await pet.find(".pet-window[data-pose=idle] .status-tag");
+  assert.equal((await pet.findAll(".bubble")).length, 0);
+  await writeFile(idlePicture, await pet.screenshot());
+  await photograph("root", shotPath("screen-idle"));
+});
+
+test("A's hug plays on B's pet with its caption, and the relay carries B's shown to A", async () => {
+  await (await a.panel()).click("#care-hug:not([disabled])");
+
+  const pet = await b.pet();
+  await pet.find(".pet-window[data-pose=hug]", GESTURE_MS);
+  assert.equal(await pet.text(".bubble"), HUG_CAPTION);
+  assert.equal((await pet.findAll(".status-tag")).length, 0, "the caption hides the status tag");
+  await writeFile(gesturePicture, await pet.screenshot());
+  // Still the hug after the picture: the picture shows the gesture, not what came after.
+  assert.equal((await pet.findAll(".pet-window[data-pose=hug]")).length, 1, "the gesture lasted until its picture was taken");
+  await photograph("root", shotPath("screen-hug"));
+
+  const { width, height } = await geometry(await b.xWindow("pet"));
+  const changed = await differingPixels(idlePicture, gesturePicture);
+  assert.ok(changed > width * height * MIN_CHANGED_SHARE, `only ${changed} pixels differ from the idle picture`);
+
+  const line = await waitForRelayLine(
+    "B's shown reaching A",
+    new RegExp(`action ([0-9a-f-]+) shown by ${world.devices["qa-b"]} reported to ${world.devices["qa-a"]}$`),
+  );
+  const id = /action ([0-9a-f-]+) shown/.exec(line)[1];
+  const panelA = await a.panel();
+  await panelA.click("#receipts > summary");
+  await panelA.waitForText("#receipts .receipt-line", `${id.slice(0, 8)} · ${SHOWN}`);
+});
+
+test("the gesture ends after its time and the pet is idle again", async () => {
+  const pet = await b.pet();
+  await pet.find(".pet-window[data-pose=idle] .status-tag", GESTURE_MS + 5000);
+  assert.equal((await pet.findAll(".bubble")).length, 0);
+});
+
+test("a right click on B's pet opens its menu", async () => {
+  const petWindow = await b.xWindow("pet");
+  const before = new Set(await viewableWindows());
+  const { width, height } = await geometry(petWindow);
+  await clickIn(petWindow, Math.round(width / 2), Math.round(height / 2), 3);
+  const menu = await waitFor("the pet's menu to pop up", async () => (await viewableWindows()).find((id) => !before.has(id)), 10_000);
+  await photograph("root", shotPath("pet-b-menu"));
+  // The menu holds the keyboard while it is open.
+  await pressKeys("Escape");
+  await waitFor("the pet's menu to close", async () => !(await viewableWindows()).includes(menu), 10_000);
+});
