@@ -1,6 +1,7 @@
 import { cleanup, render } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge } from "../shell/fake-bridge";
+import { invoke } from "../shell";
 
 afterEach(() => {
   cleanup();
@@ -11,8 +12,9 @@ async function mountRelay(shell: boolean) {
   vi.resetModules();
   const bridge = shell ? installFakeBridge() : undefined;
   const { usePanelErrorRelay } = await import("./panel-error-relay");
+  const send = (command: unknown) => invoke("relay", { command });
   function Panel() {
-    usePanelErrorRelay();
+    usePanelErrorRelay(send);
     return null;
   }
   return { bridge, view: render(<Panel />) };
