@@ -1,4 +1,5 @@
 import { MoodLabels } from "../session/labels";
+import { ownLookup } from "../session/own-lookup";
 import { defaultProfile } from "../session/records";
 import { useSnapshot } from "../session/use-snapshot";
 
@@ -9,7 +10,7 @@ export function PetWindowView() {
   return (
     <div className="pet-view" data-avatar={peer.avatar}>
       <span className="pet-tag">
-        {peer.nickname} · {MoodLabels[peer.mood]}
+        {peer.nickname} · {ownLookup(MoodLabels, peer.mood)}
       </span>
     </div>
   );

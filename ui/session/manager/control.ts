@@ -6,6 +6,7 @@ import { isObject } from "../../base/is-object";
 import { recordClientError } from "../../diagnostics/client-errors";
 import { ActionKinds, isLetterKind, type ActionKind } from "../action-kinds";
 import { commandFailureText } from "../error-messages";
+import { ownLookup } from "../own-lookup";
 import { defaultSnapshot, type Action } from "../records";
 import { readSendPhase } from "../wire/read-messages";
 import { connectRelay, scheduleReconnect } from "./connection";
@@ -213,8 +214,6 @@ async function forward(session: SessionContext, payload: Payload): Promise<void>
     if (typeof result.ticket === "string") session.snapshot.ticket = result.ticket;
     else delete session.snapshot.ticket;
   }
-  const notice = typeof payload.op === "string" && Object.hasOwn(forwardedNotices, payload.op)
-    ? forwardedNotices[payload.op]!(payload, result)
-    : undefined;
-  if (notice !== undefined) session.snapshot.notice = notice;
+  const notice = ownLookup(forwardedNotices, payload.op);
+  if (notice !== undefined) session.snapshot.notice = notice(payload, result);
 }

@@ -100,12 +100,11 @@ export function readWireMessage(payload: unknown): WireMessage {
 }
 
 function readState(raw: Raw): StateMessage {
-  const paired = optionalRecord(raw.paired, readPaired);
   return {
     type: "state",
     dnd: flag(raw.dnd, false),
     receive: flag(raw.receive, true),
-    ...(paired ? { paired } : {}),
+    ...present("paired", optionalRecord(raw.paired, readPaired)),
     ...present("profile", optionalRecord(raw.profile, readProfile)),
     ...present("peerProfile", optionalRecord(raw.peerProfile, readProfile)),
     days: readDays(raw.days),
