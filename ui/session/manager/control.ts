@@ -4,10 +4,11 @@
 import { invoke } from "../../shell";
 import { isObject } from "../../base/is-object";
 import { recordClientError } from "../../diagnostics/client-errors";
-import { ActionKinds, isLetterKind, type ActionKind } from "../action-kinds";
+import { ActionKinds, isLetterKind } from "../action-kinds";
 import { commandFailureText } from "../error-messages";
 import { ownLookup } from "../own-lookup";
 import { defaultSnapshot, type Action } from "../records";
+import { optionalOneOf } from "../wire/read-fields";
 import { readSendPhase } from "../wire/read-messages";
 import { connectRelay, scheduleReconnect } from "./connection";
 import { readNativeInfo } from "./native-info";
@@ -204,7 +205,8 @@ async function sendAction(session: SessionContext, payload: Payload): Promise<vo
   const phase = readSendPhase(result);
   if (Object.hasOwn(now.receipts, id) && now.receipts[id] === "sending") setReceipt(now, id, phase);
   if (typeof payload.replyTo === "string") now.replied = [...(now.replied ?? []), payload.replyTo].slice(-REPLIED_CAP);
-  if (ActionKinds.includes(payload.kind as ActionKind)) now.outbound = { id, kind: payload.kind as ActionKind, at: session.now() };
+  const kind = optionalOneOf(ActionKinds, payload.kind);
+  if (kind !== undefined) now.outbound = { id, kind, at: session.now() };
   now.notice = phase === "stored" ? "心意已存入信箱，对方离线也能领取（最多 7 天）" : "互动已发送";
 }
 

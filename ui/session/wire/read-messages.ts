@@ -1,7 +1,7 @@
 // The session window's wire boundary: each inbound message read into the form its handler
 // works on. Records are normalised (see ./read-records.ts); a message that lacks the one member
 // its handler cannot do without says so, and the handler ends there.
-import type { Action, PairRequest, Place, Profile, ReceiptPhase, SharedDay, Snapshot, Game, Garden, Room } from "../records";
+import type { Action, PairRequest, ReceiptPhase, SharedDay, Snapshot } from "../records";
 import { ReceiptPhases } from "../records";
 import { isObject } from "../../base/is-object";
 import { flag, listOf, members, optionalFinite, optionalFlag, optionalListOf, optionalOneOf, optionalRecord, optionalText, textItem, type Raw } from "./read-fields";
@@ -18,22 +18,12 @@ import {
   readRoom,
 } from "./read-records";
 
-export interface StateMessage {
-  type: "state";
-  dnd: boolean;
-  receive: boolean;
-  paired?: Snapshot["paired"];
-  profile?: Profile;
-  peerProfile?: Profile;
-  days: SharedDay[];
-  place?: Place;
-  peerPlace?: Place;
-  game?: Game;
-  garden?: Garden;
-  room?: Room;
-  peerOnline?: boolean;
-  peerAvailable?: boolean;
-}
+// A state carries the session's flags and the pairing's records; `days` is a list even when
+// the service sends none.
+export type StateMessage = { type: "state"; days: SharedDay[] } & Pick<
+  Snapshot,
+  "dnd" | "receive" | "paired" | "profile" | "peerProfile" | "place" | "peerPlace" | "game" | "garden" | "room" | "peerOnline" | "peerAvailable"
+>;
 
 export interface LettersMessage {
   type: "letters.sync";

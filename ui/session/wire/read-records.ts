@@ -50,6 +50,7 @@ import {
   oneOf,
   optionalFinite,
   optionalListOf,
+  optionalOneOf,
   optionalRecord,
   optionalText,
   optionalWholeIn,
@@ -166,7 +167,7 @@ function readSuggestion(raw: Raw): Suggestion | undefined {
   return undefined;
 }
 
-const careKinds = (value: unknown) => listOf(value, (k) => (PetCareKinds.includes(k as never) ? (k as (typeof PetCareKinds)[number]) : undefined));
+const careKinds = (value: unknown) => listOf(value, (k) => optionalOneOf(PetCareKinds, k));
 
 function readPhoto(raw: Raw): PetPhoto {
   return withoutAbsent({
@@ -189,9 +190,10 @@ function readPet(raw: Raw): SharedPet {
     care: mapOf(raw.care, careKinds),
     decoration: oneOf(PetDecorations, raw.decoration, "none"),
     day: text(raw.day),
-    last: optionalRecord(raw.last, (l) =>
-      PetCareKinds.includes(l.kind as never) ? { kind: l.kind as (typeof PetCareKinds)[number], at: finite(l.at) } : undefined,
-    ),
+    last: optionalRecord(raw.last, (l) => {
+      const kind = optionalOneOf(PetCareKinds, l.kind);
+      return kind === undefined ? undefined : { kind, at: finite(l.at) };
+    }),
     photos: optionalListOf(raw.photos, item(readPhoto)),
   });
 }
@@ -286,11 +288,12 @@ function readDrawing(raw: Raw): Drawing {
 // An action is known by its id and kind: without them it can be neither shown nor acknowledged,
 // and it is left out.
 export function readAction(raw: Raw): Action | undefined {
-  if (typeof raw.id !== "string" || !ActionKinds.includes(raw.kind as never)) return undefined;
+  const kind = optionalOneOf(ActionKinds, raw.kind);
+  if (typeof raw.id !== "string" || kind === undefined) return undefined;
   return withoutAbsent({
     id: raw.id,
     pairId: text(raw.pairId),
-    kind: raw.kind as Action["kind"],
+    kind,
     text: optionalText(raw.text),
     drawing: optionalRecord(raw.drawing, readDrawing),
     at: finite(raw.at),
