@@ -1,5 +1,4 @@
 import { MoodLabels } from "../session/labels";
-import { ownLookup } from "../session/own-lookup";
 import { defaultProfile } from "../session/records";
 import { useSnapshot } from "../session/use-snapshot";
 
@@ -10,7 +9,7 @@ export function PetWindowView() {
   return (
     <div className="pet-view" data-avatar={peer.avatar}>
       <span className="pet-tag">
-        {peer.nickname} · {ownLookup(MoodLabels, peer.mood)}
+        {peer.nickname} · {MoodLabels[peer.mood]}
       </span>
     </div>
   );
