@@ -1,7 +1,6 @@
 import { cleanup, render } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge } from "../shell/fake-bridge";
-import { invoke } from "../shell";
 
 afterEach(() => {
   cleanup();
@@ -12,9 +11,8 @@ async function mountRelay(shell: boolean) {
   vi.resetModules();
   const bridge = shell ? installFakeBridge() : undefined;
   const { usePanelErrorRelay } = await import("./panel-error-relay");
-  const send = (command: unknown) => invoke("relay", { command });
   function Panel() {
-    usePanelErrorRelay(send);
+    usePanelErrorRelay();
     return null;
   }
   return { bridge, view: render(<Panel />) };

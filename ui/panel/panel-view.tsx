@@ -2,7 +2,6 @@ import { usePanelErrorRelay } from "../diagnostics/panel-error-relay";
 import { ActivityLabels, MoodLabels } from "../session/labels";
 import { ownLookup } from "../session/own-lookup";
 import type { Profile, Snapshot } from "../session/records";
-import { sendCommand } from "../session/send-command";
 import { useSnapshot } from "../session/use-snapshot";
 
 function label(table: Readonly<Record<string, string>>, key: string): string {
@@ -26,7 +25,7 @@ function ProfileLine({ who, profile }: { who: string; profile: Profile | undefin
 // The interaction panel: the session's connection state and both partners' status.
 export function PanelView() {
   const s = useSnapshot();
-  usePanelErrorRelay(sendCommand);
+  usePanelErrorRelay();
   return (
     <main className="panel">
       <header className="panel-header">

@@ -3,7 +3,7 @@
 // clears the last error and notice first; a failure's text becomes the snapshot's `error`.
 import { invoke } from "../../shell";
 import { isObject } from "../../base/is-object";
-import { recordClientError } from "../../diagnostics/client-errors";
+import { recordClientError } from "./client-errors";
 import { ActionKinds, isLetterKind } from "../action-kinds";
 import { commandFailureText } from "../error-messages";
 import { ownLookup } from "../own-lookup";

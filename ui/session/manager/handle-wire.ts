@@ -1,7 +1,7 @@
 // The `wire` handler: reads each inbound message at the boundary, lets the connection and the
 // request layer take theirs, applies the others' new state, sends their acknowledgements and
 // publishes once. A dropped message sends and publishes nothing.
-import { randomUuid } from "../../base/uuid";
+import { randomUuid } from "../uuid";
 import { readWireMessage } from "../wire/read-messages";
 import { loginAnswered, transportClosed } from "./connection";
 import { applyInbound } from "./inbound";

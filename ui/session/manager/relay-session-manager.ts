@@ -1,7 +1,7 @@
 // The script of the hidden session window: the only client of the relay service and the owner
 // of the whole session state, which it publishes after every change.
 import { listen } from "../../shell";
-import { installClientErrorListeners, recordClientError } from "../../diagnostics/client-errors";
+import { installClientErrorListeners, recordClientError } from "./client-errors";
 import { connectRelay } from "./connection";
 import { handleControl } from "./control";
 import { handleWire } from "./handle-wire";

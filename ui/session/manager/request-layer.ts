@@ -1,7 +1,7 @@
 // Relay requests and their results: at most 32 wait at a time, each for at most 8 seconds.
 import { invoke } from "../../shell";
-import { logDiagnostic } from "../../diagnostics/log-diagnostic";
-import { randomUuid } from "../../base/uuid";
+import { logDiagnostic } from "./log-diagnostic";
+import { randomUuid } from "../uuid";
 import type { SessionContext } from "./session-context";
 
 export const MAX_PENDING_REQUESTS = 32;

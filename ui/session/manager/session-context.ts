@@ -1,7 +1,7 @@
 // The session window's state: the one snapshot it publishes and the local state it never
 // publishes. Every handler reads and changes this one object.
 import { invoke } from "../../shell";
-import type { TelemetryRoad } from "../../diagnostics/send-telemetry";
+import type { TelemetryRoad } from "./send-telemetry";
 import { defaultSnapshot, type Snapshot } from "../records";
 import { clearPairingState } from "./pairing-state";
 import { RequestLayer } from "./request-layer";

@@ -14,9 +14,9 @@ import {
   readPairRequest,
   readPaired,
   readPlace,
-  readProfile,
   readRoom,
 } from "./read-records";
+import { readProfile } from "../profile-reader";
 
 // A state carries the session's flags and the pairing's records; `days` is a list even when
 // the service sends none.

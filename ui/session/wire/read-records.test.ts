@@ -2,7 +2,8 @@ import { describe, expect, it } from "vitest";
 import { ownLookup } from "../own-lookup";
 import { MoodLabels } from "../labels";
 import { defaultProfile } from "../records";
-import { readAction, readDays, readGame, readPlace, readProfile, readRoom } from "./read-records";
+import { readProfile } from "../profile-reader";
+import { readAction, readDays, readGame, readPlace, readRoom } from "./read-records";
 import { readWireMessage, readSendPhase } from "./read-messages";
 
 // A JSON text as the service might send it: keys such as "__proto__" arrive as own members.

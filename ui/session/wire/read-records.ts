@@ -1,19 +1,14 @@
 // Tolerant readers of the records the relay service sends: each takes what arrives and returns
 // a record of the snapshot's types. They normalise instead of rejecting: a member without its
-// form takes the value of a fresh record (`defaultProfile` for a profile), an item of a list
-// that is no record at all is left out, and members beyond those listed are not carried.
+// form takes the value a fresh record has (profiles: ../profile-reader), an item of a list that
+// is no record at all is left out, and members beyond those listed are not carried.
 import { ActionKinds } from "../action-kinds";
 import {
-  Activities,
-  Avatars,
   DayKinds,
-  defaultProfile,
-  Moods,
   PetCareKinds,
   PetDecorations,
   PetKinds,
   PlantKinds,
-  ProfileColors,
   ReminderDays,
   StrokeColors,
   StrokeWidths,
@@ -28,7 +23,6 @@ import {
   type PetPhoto,
   type Place,
   type Plant,
-  type Profile,
   type ProposedDay,
   type Room,
   type RoomMemory,
@@ -61,6 +55,7 @@ import {
   type Raw,
 } from "./read-fields";
 import { isObject } from "../../base/is-object";
+import { readProfile } from "../profile-reader";
 
 // Reads an item of a list: records only, others are left out.
 function item<T>(read: (raw: Raw) => T | undefined) {
@@ -68,19 +63,6 @@ function item<T>(read: (raw: Raw) => T | undefined) {
 }
 
 const GAME_PHASES = ["invited", "playing", "finished", "declined", "cancelled"] as const;
-
-export function readProfile(raw: Raw): Profile {
-  const d = defaultProfile();
-  return {
-    avatar: oneOf(Avatars, raw.avatar, d.avatar),
-    nickname: text(raw.nickname, d.nickname),
-    color: oneOf(ProfileColors, raw.color, d.color),
-    mood: oneOf(Moods, raw.mood, d.mood),
-    activity: oneOf(Activities, raw.activity, d.activity),
-    expires: finite(raw.expires, d.expires),
-    updated: finite(raw.updated, d.updated),
-  };
-}
 
 export function readPaired(raw: Raw): Snapshot["paired"] {
   // A pairing is known by its id; without one the device counts as not paired.
