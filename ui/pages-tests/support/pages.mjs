@@ -134,7 +134,12 @@ export async function openBlock(harness, block, snapshot, storage = {}) {
 }
 
 export const relayed = (page) => page.evaluate(() => window.__harness.relayed);
-export const deliverSnapshot = (page, snapshot) => page.evaluate((s) => window.__harness.deliver("snapshot", s), snapshot);
+// Delivers a snapshot as the native side would and waits until the page has drawn it.
+export const deliverSnapshot = (page, snapshot) =>
+  page.evaluate(async (s) => {
+    window.__harness.deliver("snapshot", s);
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  }, snapshot);
 
 // The snapshot of a connected, paired session, with `extra` on top.
 export function pairedSnapshot(extra = {}) {
