@@ -1,68 +1,43 @@
-// Builds the web application, serves it from 127.0.0.1 and opens the panel preview in
-// Debian's Chromium, as a person would open it in a plain browser.
+// Opens the panel preview in a plain browser, as a person would without the desktop program.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
-import { launchChromium, serve, uiDir } from "./support/pages.mjs";
+import { keepScreenshot, openPanel, openApp } from "./support/pages.mjs";
 
-let work;
-let dist;
-let server;
-let origin;
-let context;
+let pages;
 
 before(async () => {
-  work = mkdtempSync(join(tmpdir(), "nookling-pages-"));
-  dist = join(work, "dist");
-  execFileSync(join(uiDir, "node_modules", ".bin", "vite"), ["build", "--outDir", dist, "--emptyOutDir", "--logLevel", "warn"], {
-    cwd: uiDir,
-    stdio: "inherit",
-  });
-  server = await serve(dist);
-  origin = server.origin;
-  context = await launchChromium(join(work, "profile"));
+  pages = await openApp();
 });
 
 after(async () => {
-  await context?.close();
-  await server?.close();
-  if (work) rmSync(work, { recursive: true, force: true });
+  await pages?.close();
 });
 
 test("the build holds one module script and one style sheet", () => {
-  const html = readFileSync(join(dist, "index.html"), "utf8");
+  const html = readFileSync(join(pages.dist, "index.html"), "utf8");
   assert.equal(html.match(/<script\b/g)?.length, 1);
   assert.match(html, /<script type="module" crossorigin src="\/assets\/[^"]+\.js"><\/script>/);
   assert.equal(html.match(/<link rel="stylesheet"/g)?.length, 1);
-  const assets = readdirSync(join(dist, "assets"));
+  const assets = readdirSync(join(pages.dist, "assets"));
   assert.equal(assets.filter((f) => f.endsWith(".js")).length, 1);
   assert.equal(assets.filter((f) => f.endsWith(".css")).length, 1);
 });
 
 test("the panel preview loads outside the shell without console errors", async () => {
-  const page = await context.newPage();
-  const problems = [];
-  page.on("console", (message) => {
-    if (message.type() === "error") problems.push(`console: ${message.text()}`);
-  });
-  page.on("pageerror", (error) => problems.push(`page: ${error.message}`));
-
-  await page.goto(`${origin}/index.html?view=panel&preview=companion`, { waitUntil: "load" });
-  const panel = page.locator("main.panel");
-  await panel.waitFor();
+  const { page, problems } = await openPanel(pages, { query: "&preview=companion" });
   assert.equal(await page.evaluate(() => document.body.className), "panel-page");
-  const text = await panel.innerText();
-  assert.match(text, /未连接/);
-  assert.match(text, /已配对/);
-  assert.match(text, /桃桃 · 想你 · 专注中/);
-  assert.match(text, /小云朵 · 平常 · 有空/);
-  await page.screenshot({ path: join(work, "panel.png") });
-  if (process.env.NOOKLING_KEEP_SCREENSHOT) {
-    execFileSync("cp", [join(work, "panel.png"), process.env.NOOKLING_KEEP_SCREENSHOT]);
-  }
+  const text = await page.locator("main.panel").innerText();
+  assert.match(text, /界面预览 · 联机和原生桌宠请在桌面应用中体验/);
+  assert.match(text, /服务未连接/);
+  assert.match(text, /桃桃/);
+  assert.match(text, /想你\s*专注中/);
+  assert.match(text, /对方还没有分享状态/);
+  assert.match(text, /替我关心你/);
+  // Nothing is sent from a plain browser, so the care buttons wait for a connection.
+  assert.equal(await page.locator("#care-hug").isDisabled(), true);
+  await keepScreenshot(page, "preview");
   await page.close();
   assert.deepEqual(problems, []);
 });

@@ -38,7 +38,7 @@ test("offline, no number can be asked for but the local log can be exported", as
 
 test("a refused hand-over neither breaks the block nor loops through the error relay", async () => {
   const { page } = await openBlock(harness, "problem-report", pairedSnapshot());
-  await page.evaluate(() => (window.__harness.relayError = "此窗口无权限"));
+  await page.evaluate(() => (window.__fake.failing.relay = "此窗口无权限"));
   for (let i = 0; i < 5; i++) await page.getByRole("button", { name: "导出本地诊断" }).click();
   // A script error that repeats on a timer is passed on once.
   await page.evaluate(() => {

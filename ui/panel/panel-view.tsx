@@ -1,44 +1,139 @@
+// The interaction panel: one column showing the partner, the care actions, letters and
+// receipts, pairing and settings. It reads the session's snapshot and acts only through
+// commands to the session window.
+import "./panel.css";
+import { useEffect, useState } from "react";
 import { usePanelErrorRelay } from "../diagnostics/panel-error-relay";
-import { ActivityLabels, MoodLabels } from "../session/labels";
-import { ownLookup } from "../session/own-lookup";
-import type { Profile, Snapshot } from "../session/records";
+import { ProblemReport } from "../diagnostics/problem-report";
+import { inShell } from "../shell";
+import type { Snapshot } from "../session/records";
+import { sendCommand } from "../session/send-command";
 import { useSnapshot } from "../session/use-snapshot";
+import { Card, CardBoundary, PAGE_PLACEHOLDER } from "./card-boundary";
+import { CareCard } from "./care-card";
+import { ComposeCard } from "./compose-card";
+import { useComposeState } from "./compose-state";
+import { Inbox } from "./inbox";
+import { PairingCard } from "./pairing-card";
+import { PanelFooter } from "./panel-footer";
+import { PanelHeader } from "./panel-header";
+import { PeerCard } from "./peer-card";
+import { ReceiptList } from "./receipt-list";
+import { SettingsCard } from "./settings-card";
+import { DEFAULT_PROFILE_NAME, useNativePanel } from "./use-native-panel";
 
-function label(table: Readonly<Record<string, string>>, key: string): string {
-  return ownLookup(table, key) ?? key;
-}
-
-function connectionText(s: Snapshot): string {
-  if (s.connected) return "已连接";
-  return s.connecting ? "正在连接…" : "未连接";
-}
-
-function ProfileLine({ who, profile }: { who: string; profile: Profile | undefined }) {
+export function PanelView() {
   return (
-    <p className="profile-line">
-      <strong>{who}</strong>
-      {profile ? ` ${profile.nickname} · ${label(MoodLabels, profile.mood)} · ${label(ActivityLabels, profile.activity)}` : " 暂无状态"}
-    </p>
+    <CardBoundary
+      fallback={
+        <main className="panel">
+          <p className="error" role="alert">
+            {PAGE_PLACEHOLDER}
+          </p>
+          <button type="button" onClick={() => window.location.reload()}>
+            重新载入
+          </button>
+        </main>
+      }
+    >
+      <PanelPage />
+    </CardBoundary>
   );
 }
 
-// The interaction panel: the session's connection state and both partners' status.
-export function PanelView() {
+// The error line: an error wins over a notice.
+function MessageLine({ s }: { s: Snapshot }) {
+  if (typeof s.error === "string" && s.error !== "") {
+    return (
+      <p className="error" role="alert" id="panel-error">
+        {s.error}
+      </p>
+    );
+  }
+  if (typeof s.notice === "string" && s.notice !== "") {
+    return (
+      <p className="notice" role="status" id="panel-notice">
+        {s.notice}
+      </p>
+    );
+  }
+  return null;
+}
+
+function PanelPage() {
   const s = useSnapshot();
+  const send = sendCommand;
+  const native = useNativePanel();
   usePanelErrorRelay();
+  const compose = useComposeState(s, send, native.profile);
+
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const [careExpanded, setCareExpanded] = useState(false);
+  const [codeInput, setCodeInput] = useState("");
+  const [serverInput, setServerInput] = useState(s.server);
+  const [previewOpen, setPreviewOpen] = useState(false);
+  const [revokeOpen, setRevokeOpen] = useState(false);
+
+  // The address field follows the address in use, replacing what was typed.
+  useEffect(() => setServerInput(s.server), [s.server]);
+  // The revoke confirmation belongs to one pair on one service under one profile.
+  const pairId = s.paired?.id;
+  useEffect(() => setRevokeOpen(false), [pairId, native.profile, s.server]);
+
+  const paired = s.paired !== undefined;
   return (
     <main className="panel">
-      <header className="panel-header">
-        <h1>Nookling</h1>
-        <span className="connection-state">{connectionText(s)}</span>
-      </header>
-      {s.error ? <p className="alert" role="alert">{s.error}</p> : null}
-      {s.notice ? <p className="notice">{s.notice}</p> : null}
-      <section className="card">
-        <p>{s.paired ? "已配对" : "未配对"}</p>
-        <ProfileLine who="我：" profile={s.profile} />
-        <ProfileLine who="对方：" profile={s.peerProfile} />
-      </section>
+      <PanelHeader settingsOpen={settingsOpen} onToggleSettings={() => setSettingsOpen((open) => !open)} />
+      {!inShell ? <p className="notice preview-notice">界面预览 · 联机和原生桌宠请在桌面应用中体验</p> : null}
+      {native.profile !== DEFAULT_PROFILE_NAME ? <p className="dev-badge">隔离测试身份：{native.profile}</p> : null}
+      <Card resetKey={s}>
+        <PeerCard s={s} />
+      </Card>
+      <p className="muted intro">关心TA，寄点心意，一起养宠物。需要时，让小助手递个台阶。</p>
+      <MessageLine s={s} />
+      {paired ? (
+        <>
+          <Card resetKey={s}>
+            <CareCard s={s} send={send} expanded={careExpanded} onToggle={() => setCareExpanded((open) => !open)} />
+          </Card>
+          <Card resetKey={s}>
+            <ComposeCard s={s} send={send} compose={compose} />
+          </Card>
+          <Card resetKey={s} id="inbox">
+            <Inbox s={s} send={send} compose={compose} />
+          </Card>
+        </>
+      ) : (
+        <Card resetKey={s}>
+          <PairingCard s={s} send={send} codeInput={codeInput} onCodeInput={setCodeInput} />
+        </Card>
+      )}
+      <Card resetKey={s}>
+        <ReceiptList s={s} />
+      </Card>
+      <Card resetKey={s}>
+        <PanelFooter s={s} send={send} interactive={native.interactive} />
+      </Card>
+      {settingsOpen ? (
+        <Card resetKey={s}>
+          <SettingsCard
+            s={s}
+            send={send}
+            serverInput={serverInput}
+            onServerInput={setServerInput}
+            previewOpen={previewOpen}
+            onTogglePreview={() => setPreviewOpen((open) => !open)}
+            revokeOpen={revokeOpen}
+            onRevokeOpen={setRevokeOpen}
+            problemReport={<ProblemReport s={s} send={send} />}
+          />
+        </Card>
+      ) : null}
+      <p className="privacy">
+        不监控屏幕、文件或键盘。关闭面板后桌宠仍运行，可从菜单栏退出。
+        <br />
+        纸条与绘画在服务信箱最多保留 7 天，尚未提供端到端加密。连接和错误诊断保留14天；每日活跃和功能类型次数汇总保留90天，不含私人正文。
+      </p>
     </main>
   );
 }

@@ -1,0 +1,70 @@
+// What the panel learns from the desktop shell itself: the start-up profile and the pet's
+// mouse state (from `native_info`, then every "interaction" event), and section requests
+// ("navigate"). Outside the shell nothing is asked and the defaults stay.
+import { useEffect, useRef, useState } from "react";
+import { inShell, invoke, listen } from "../shell";
+
+export const DEFAULT_PROFILE_NAME = "default";
+
+interface NativeInfo {
+  profile?: unknown;
+  interactive?: unknown;
+}
+
+export interface NativePanel {
+  profile: string;
+  interactive: boolean;
+}
+
+// Brings the element of a section id to the top of the view; an unknown id scrolls nothing.
+export function scrollToSection(section: unknown): void {
+  if (typeof section !== "string" || section === "") return;
+  document.getElementById(section)?.scrollIntoView({ behavior: "smooth", block: "start" });
+}
+
+function useShellListener<T>(event: string, handler: (payload: T) => void): void {
+  const current = useRef(handler);
+  current.current = handler;
+  useEffect(() => {
+    if (!inShell) return;
+    let live = true;
+    let stop: (() => Promise<void>) | undefined;
+    void listen<T>(event, (payload) => {
+      if (live) current.current(payload);
+    }).then((unlisten) => {
+      if (live) stop = unlisten;
+      else void unlisten();
+    });
+    return () => {
+      live = false;
+      if (stop) void stop();
+    };
+  }, [event]);
+}
+
+export function useNativePanel(): NativePanel {
+  const [profile, setProfile] = useState(DEFAULT_PROFILE_NAME);
+  const [interactive, setInteractive] = useState(false);
+
+  useShellListener<unknown>("interaction", (enabled) => {
+    if (typeof enabled === "boolean") setInteractive(enabled);
+  });
+  useShellListener<unknown>("navigate", scrollToSection);
+
+  useEffect(() => {
+    if (!inShell) return;
+    let live = true;
+    invoke<NativeInfo>("native_info")
+      .then((info) => {
+        if (!live || info === null || typeof info !== "object") return;
+        if (typeof info.profile === "string" && info.profile !== "") setProfile(info.profile);
+        if (typeof info.interactive === "boolean") setInteractive(info.interactive);
+      })
+      .catch(() => {});
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  return { profile, interactive };
+}
