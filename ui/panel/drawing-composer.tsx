@@ -73,39 +73,31 @@ function Composer({ s, send, storageKey }: DrawingComposerProps) {
   const sending = sent !== null;
   const hasStrokes = drawing.strokes.length > 0;
 
-  const apply = (step: Step): boolean => {
-    if (!step) return false;
-    if ("refused" in step) {
-      setMessage(step.refused);
-      return false;
-    }
-    change(step.drawing);
-    return true;
+  const apply = (step: Step) => {
+    if ("refused" in step) setMessage(step.refused);
+    else change(step.drawing);
   };
 
   const onPointerDown = (event: PointerEvent<SVGSVGElement>) => {
     if (sending || activePointer.current !== null || event.button !== 0) return;
     const board = event.currentTarget;
-    const point = mapPoint(event.clientX, event.clientY, board.getBoundingClientRect());
-    const step = startStroke(current.current, point, { colour, width, eraser });
-    if (step && "refused" in step) {
-      apply(step);
-      return;
+    const step = startStroke(current.current, mapPoint(event.clientX, event.clientY, board.getBoundingClientRect()), { colour, width, eraser });
+    if ("drawing" in step) {
+      event.preventDefault();
+      try {
+        board.setPointerCapture(event.pointerId);
+      } catch {
+        // a pointer that is already gone; its stroke still counts
+      }
+      activePointer.current = event.pointerId;
     }
-    event.preventDefault();
-    try {
-      board.setPointerCapture(event.pointerId);
-    } catch {
-      // a pointer that is already gone; its stroke still counts
-    }
-    activePointer.current = event.pointerId;
     apply(step);
   };
 
   const onPointerMove = (event: PointerEvent<SVGSVGElement>) => {
     if (event.pointerId !== activePointer.current) return;
-    const point = mapPoint(event.clientX, event.clientY, event.currentTarget.getBoundingClientRect());
-    apply(extendStroke(current.current, point));
+    const step = extendStroke(current.current, mapPoint(event.clientX, event.clientY, event.currentTarget.getBoundingClientRect()));
+    if (step) apply(step);
   };
 
   const onPointerEnd = (event: PointerEvent<SVGSVGElement>) => {
