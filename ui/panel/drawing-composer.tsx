@@ -81,7 +81,8 @@ function Composer({ s, send, storageKey }: DrawingComposerProps) {
   const onPointerDown = (event: PointerEvent<SVGSVGElement>) => {
     if (sending || activePointer.current !== null || event.button !== 0) return;
     const board = event.currentTarget;
-    const step = startStroke(current.current, mapPoint(event.clientX, event.clientY, board.getBoundingClientRect()), { colour, width, eraser });
+    const point = mapPoint(event.clientX, event.clientY, board.getBoundingClientRect());
+    const step = startStroke(current.current, point, { colour, width, eraser });
     if ("drawing" in step) {
       event.preventDefault();
       try {
@@ -96,7 +97,8 @@ function Composer({ s, send, storageKey }: DrawingComposerProps) {
 
   const onPointerMove = (event: PointerEvent<SVGSVGElement>) => {
     if (event.pointerId !== activePointer.current) return;
-    const step = extendStroke(current.current, mapPoint(event.clientX, event.clientY, event.currentTarget.getBoundingClientRect()));
+    const point = mapPoint(event.clientX, event.clientY, event.currentTarget.getBoundingClientRect());
+    const step = extendStroke(current.current, point);
     if (step) apply(step);
   };
 
