@@ -23,7 +23,7 @@ const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 describe("the panel's error relay", () => {
   it("passes each code on at most once per interval, and a failing send raises nothing", async () => {
     const { createErrorRelay } = await import("./panel-error-relay");
-    const { CLIENT_ERROR_INTERVAL_MS: RELAY_INTERVAL_MS } = await import("./code-throttle");
+    const { CLIENT_ERROR_INTERVAL_MS: RELAY_INTERVAL_MS } = await import("../session/code-throttle");
     let now = 1_000;
     const sent: unknown[] = [];
     const relay = createErrorRelay((command) => {

@@ -2,8 +2,8 @@ import { useEffect } from "react";
 import { inShell } from "../shell";
 import { sendCommand } from "../session/send-command";
 import type { SessionCommand } from "../session/schemas";
-import type { ClientErrorCode } from "./client-errors";
-import { codeThrottle } from "./code-throttle";
+import type { ClientErrorCode } from "../session/telemetry-schemas";
+import { codeThrottle } from "../session/code-throttle";
 
 export type RelaySend = (command: SessionCommand) => Promise<unknown>;
 
