@@ -9,7 +9,7 @@
 
 #include "relay/sessions.h"
 #include "relay/storage.h"
-#include "src/shell/expected.h"
+#include "src/base/expected.h"
 
 namespace nookling::relay {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "relay/relay_core.h"
-#include "src/shell/expected.h"
+#include "src/base/expected.h"
 
 namespace nookling::relay {
 
