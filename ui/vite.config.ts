@@ -19,5 +19,8 @@ export default defineConfig({
     testTimeout: 30_000,
     include: ["**/*.test.ts", "**/*.test.tsx"],
     exclude: ["node_modules/**", "pages-tests/**"],
+    // Tests that import a whole view afresh take seconds on a machine shared by many builds;
+    // nothing here asserts on time, so a generous limit only catches a real hang.
+    testTimeout: 20_000,
   },
 });

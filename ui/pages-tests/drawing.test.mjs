@@ -14,10 +14,8 @@ after(async () => {
 });
 
 async function openComposer(draft) {
-  const opened = await openBlock(harness, "drawing-composer", pairedSnapshot());
+  const opened = await openBlock(harness, "drawing-composer", pairedSnapshot(), draft ? { [KEY]: JSON.stringify(draft) } : {});
   const { page } = opened;
-  await page.evaluate(([key, text]) => (text === null ? localStorage.removeItem(key) : localStorage.setItem(key, text)), [KEY, draft ? JSON.stringify(draft) : null]);
-  await page.reload({ waitUntil: "load" });
   const board = page.getByRole("img", { name: "绘画画板" });
   await board.waitFor();
   const box = await board.boundingBox();
@@ -27,7 +25,12 @@ async function openComposer(draft) {
 }
 
 const strokesOnBoard = (board) => board.locator("polyline").count();
-const storedDraft = (page) => page.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? "null"), KEY);
+// The draft once the page has drawn and saved what it was last given.
+const storedDraft = (page) =>
+  page.evaluate(async (key) => {
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    return JSON.parse(localStorage.getItem(key) ?? "null");
+  }, KEY);
 const message = (page) => page.getByRole("status").textContent();
 
 async function tap(page, [x, y]) {
@@ -41,7 +44,7 @@ function strokes(count, points) {
 }
 
 test("a drawing made with the mouse is kept as a draft, sent, and cleared once stored", async () => {
-  const { page, board, at, problems } = await openComposer(null);
+  const { page, board, at, problems } = await openComposer();
   await page.mouse.move(...at(100, 100));
   await page.mouse.down();
   for (let x = 110; x <= 200; x += 10) await page.mouse.move(...at(x, 100 + (x - 100) / 2));
@@ -53,6 +56,7 @@ test("a drawing made with the mouse is kept as a draft, sent, and cleared once s
   assert.equal(draft.strokes[1].points.length, 1);
 
   await page.reload({ waitUntil: "load" });
+  await board.waitFor();
   assert.equal(await strokesOnBoard(board), 2, "the draft survives a reload");
 
   await page.getByRole("button", { name: "寄出这张画 ↗" }).click();
@@ -73,7 +77,7 @@ test("a drawing made with the mouse is kept as a draft, sent, and cleared once s
 });
 
 test("the 101st stroke is refused until strokes are undone", async () => {
-  const { page, board, at } = await openComposer(null);
+  const { page, board, at } = await openComposer();
   for (let i = 0; i < 100; i++) await tap(page, at(10 + (i % 20) * 25, 20 + Math.floor(i / 20) * 60));
   assert.equal(await strokesOnBoard(board), 100);
   await tap(page, at(256, 380));
@@ -88,7 +92,7 @@ test("the 101st stroke is refused until strokes are undone", async () => {
 });
 
 test("a stroke stops at 1,200 points and the drawing at 5,000", async () => {
-  const { page, board, box, at } = await openComposer({ strokes: strokes(3, [1200]) });
+  let { page, board, box, at } = await openComposer({ strokes: strokes(3, [1200]) });
   assert.equal(await strokesOnBoard(board), 3);
   // One long zigzag of 1,300 moves, each far enough to count. The mouse presses and lifts; the
   // moves in between are dispatched inside the page for the mouse's pointer, since each move
@@ -112,8 +116,8 @@ test("a stroke stops at 1,200 points and the drawing at 5,000", async () => {
   assert.equal(await message(page), "笔画已达到上限，可以撤销或发送这张画");
 
   // 4,999 points in all: a new stroke still starts, reaching 5,000, and no move adds to it.
-  await page.evaluate(([key, text]) => localStorage.setItem(key, text), [KEY, JSON.stringify({ strokes: strokes(5, [1200, 1200, 1200, 1200, 199]) })]);
-  await page.reload({ waitUntil: "load" });
+  await page.close();
+  ({ page, at } = await openComposer({ strokes: strokes(5, [1200, 1200, 1200, 1200, 199]) }));
   await page.mouse.move(...at(100, 100));
   await page.mouse.down();
   for (let x = 110; x < 200; x += 10) await page.mouse.move(...at(x, 100));

@@ -2,7 +2,7 @@
 // session window publishes them, and what the panel asks for is read from the bridge's calls.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { deliver, keepScreenshot, nativeCalls, openPanel, relayed, startPages } from "./pages-harness.mjs";
+import { deliver, keepScreenshot, nativeCalls, openPanel, relayed, openApp } from "./support/pages.mjs";
 
 const SERVER = "http://127.0.0.1:4318";
 const PAIR = { id: "pair-1", peerId: "peer-1" };
@@ -17,10 +17,10 @@ const pairedSnapshot = (fields = {}) =>
 
 let pages;
 before(async () => {
-  pages = await startPages();
+  pages = await openApp();
 });
 after(async () => {
-  await pages?.stop();
+  await pages?.close();
 });
 
 test("pairing: a pasted 1234-5678 becomes eight digits and is requested; the pending blocks follow the role", async () => {
@@ -376,6 +376,17 @@ test("navigate scrolls the named section to the top; the error wins over the not
     const end = document.documentElement.scrollHeight - window.innerHeight;
     return window.scrollY > 0 && (Math.abs(top) < 2 || Math.abs(window.scrollY - end) < 2);
   });
+  await page.close();
+  assert.deepEqual(problems, []);
+});
+
+test("a revealed history card enters with motion, and stands still when reduced motion is asked for", async () => {
+  const actions = [received(1, "card", { text: "那年夏天" })];
+  const { page, problems } = await openPanel(pages, { shell: { snapshot: pairedSnapshot({ actions, reads: [uuid(1)] }) } });
+  const animation = () => page.locator(".revealed-card").evaluate((card) => getComputedStyle(card).animationName);
+  assert.equal(await animation(), "card-reveal");
+  await page.emulateMedia({ reducedMotion: "reduce" });
+  assert.equal(await animation(), "none");
   await page.close();
   assert.deepEqual(problems, []);
 });

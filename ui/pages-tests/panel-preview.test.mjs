@@ -3,16 +3,16 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
-import { keepScreenshot, openPanel, startPages } from "./pages-harness.mjs";
+import { keepScreenshot, openPanel, openApp } from "./support/pages.mjs";
 
 let pages;
 
 before(async () => {
-  pages = await startPages();
+  pages = await openApp();
 });
 
 after(async () => {
-  await pages?.stop();
+  await pages?.close();
 });
 
 test("the build holds one module script and one style sheet", () => {

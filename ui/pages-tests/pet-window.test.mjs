@@ -2,14 +2,14 @@
 // figure from the atlas, a received hug with its caption and acknowledgement, the exit control.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { deliver, DEFAULT_NATIVE_INFO, keepScreenshot, openPet, relayed, startPages } from "./pages-harness.mjs";
+import { deliver, DEFAULT_NATIVE_INFO, keepScreenshot, openPet, relayed, openApp } from "./support/pages.mjs";
 
 let pages;
 before(async () => {
-  pages = await startPages();
+  pages = await openApp();
 });
 after(async () => {
-  await pages?.stop();
+  await pages?.close();
 });
 
 const now = Date.now();

@@ -1,8 +1,9 @@
 // The compose card: a note (or, on its second tab, a drawing) that waits in the partner's
 // mailbox for up to seven days.
-import { useEffect, useRef, type ReactNode } from "react";
+import { useEffect, useRef } from "react";
 import type { Snapshot } from "../session/records";
-import type { ComposeState } from "./compose-state";
+import type { ComposeState, Send } from "./compose-state";
+import { DrawingComposer } from "./drawing-composer";
 import { canSendNoteText, codePointCount, NOTE_MAX_CODE_POINTS } from "./note-limits";
 import { SectionHeading } from "./section-heading";
 
@@ -10,12 +11,11 @@ export const COMPOSE_TABS_ID = "compose-tabs";
 
 interface Props {
   s: Snapshot;
+  send: Send;
   compose: ComposeState;
-  // The drawing tab's content; absent while no drawing board is available.
-  drawingBoard?: ReactNode;
 }
 
-export function ComposeCard({ s, compose, drawingBoard }: Props) {
+export function ComposeCard({ s, send, compose }: Props) {
   const { tab, replyTarget } = compose;
   return (
     <section className="card compose" aria-labelledby="compose-heading">
@@ -28,7 +28,9 @@ export function ComposeCard({ s, compose, drawingBoard }: Props) {
           画一画
         </button>
       </div>
-      {tab === "drawing" ? drawingBoard : <NoteComposer s={s} compose={compose} />}
+      {tab === "text" ? <NoteComposer s={s} compose={compose} /> : null}
+      {/* The board is keyed by its draft key, so a new pair or profile starts a fresh one. */}
+      {tab === "drawing" && compose.drawingKey !== undefined ? <DrawingComposer s={s} send={send} storageKey={compose.drawingKey} /> : null}
     </section>
   );
 }

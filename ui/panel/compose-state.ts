@@ -2,12 +2,11 @@
 // the note being written with its draft in local storage, the letter being answered and the
 // note waiting for its receipt.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { ownLookup } from "../session/own-lookup";
 import type { Action, Snapshot } from "../session/records";
 import type { sendCommand } from "../session/send-command";
 import { randomUuid } from "../session/uuid";
 import { draftKey, readDraft, removeDraft, writeDraft } from "./draft-storage";
-import { receiptOutcome } from "./receipts";
+import { usePendingReceipt } from "./pending-receipt";
 
 export type ComposeTab = "text" | "drawing";
 export type Send = typeof sendCommand;
@@ -64,19 +63,16 @@ export function useComposeState(s: Snapshot, send: Send, profile: string): Compo
 
   // The pending note settles on any receipt but "sending". Delivery clears what was sent, and
   // only that: text typed after pressing send stays, with its draft.
-  const phase = pending ? ownLookup(s.receipts, pending.id) : undefined;
-  useEffect(() => {
-    if (!pending) return;
-    const outcome = receiptOutcome(phase);
-    if (outcome === "waiting") return;
+  usePendingReceipt(s.receipts, pending?.id, (outcome) => {
+    const sent = pending;
     setPending(undefined);
-    if (outcome !== "delivered") return;
-    if (textNow.current === pending.text) {
+    if (!sent || outcome !== "delivered") return;
+    if (textNow.current === sent.text) {
       setText("");
-      removeDraft(pending.draftKey);
+      removeDraft(sent.draftKey);
     }
-    setReplyTarget((target) => (target !== undefined && target.id === pending.replyTo ? undefined : target));
-  }, [pending, phase]);
+    setReplyTarget((target) => (target !== undefined && target.id === sent.replyTo ? undefined : target));
+  });
 
   const edit = useCallback(
     (next: string) => {

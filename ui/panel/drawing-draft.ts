@@ -3,12 +3,13 @@
 // write is reported to the caller instead of thrown.
 import type { Drawing } from "../session/records";
 import { DrawingSchema } from "../session/schemas";
+import { readDraft, removeDraft, writeDraft } from "./draft-storage";
 import { emptyDrawing } from "./drawing-rules";
 
 export function loadDrawingDraft(key: string): Drawing {
+  const text = readDraft(key);
+  if (text === null) return emptyDrawing();
   try {
-    const text = window.localStorage.getItem(key);
-    if (text === null) return emptyDrawing();
     const checked = DrawingSchema.safeParse(JSON.parse(text));
     return checked.success ? (checked.data as Drawing) : emptyDrawing();
   } catch {
@@ -18,11 +19,5 @@ export function loadDrawingDraft(key: string): Drawing {
 
 // Keeps a drawing with strokes and forgets an empty one; false when storage refused.
 export function saveDrawingDraft(key: string, drawing: Drawing): boolean {
-  try {
-    if (drawing.strokes.length > 0) window.localStorage.setItem(key, JSON.stringify(drawing));
-    else window.localStorage.removeItem(key);
-    return true;
-  } catch {
-    return false;
-  }
+  return drawing.strokes.length > 0 ? writeDraft(key, JSON.stringify(drawing)) : removeDraft(key);
 }

@@ -1,14 +1,15 @@
 // The inbox: everything the partner sent that is still here, newest first. Letters open on
 // request (which tells the partner they were shown); hugs, pokes and notes can be answered.
-import type { ReactNode } from "react";
 import { isLetterKind } from "../session/action-kinds";
+import { unreadLetters } from "../pet/pet-badges";
 import { ActionCaptions } from "../session/labels";
 import { ownLookup } from "../session/own-lookup";
-import type { Action, Drawing, Snapshot } from "../session/records";
+import type { Action, Snapshot } from "../session/records";
 import { CardBoundary, ENTRY_PLACEHOLDER } from "./card-boundary";
 import { dateText, monthDayClockText } from "./clock-text";
-import { COMPOSE_TABS_ID, } from "./compose-card";
+import { COMPOSE_TABS_ID } from "./compose-card";
 import type { ComposeState, Send } from "./compose-state";
+import { DrawingView } from "./drawing-view";
 import { interactionAvailable } from "./presence";
 import { SectionHeading } from "./section-heading";
 import { sendAction } from "./send-action";
@@ -17,8 +18,6 @@ interface Props {
   s: Snapshot;
   send: Send;
   compose: ComposeState;
-  // Draws a received drawing; absent while no drawing view is available.
-  renderDrawing?: (drawing: Drawing) => ReactNode;
 }
 
 const INSTANT_REPLIES: Readonly<Record<string, { label: string; kind: "hug_back" | "poke_back" }>> = {
@@ -27,17 +26,16 @@ const INSTANT_REPLIES: Readonly<Record<string, { label: string; kind: "hug_back"
 };
 const LETTERS_ANSWERED_BY_NOTE: ReadonlySet<string> = new Set(["note", "card"]);
 
-export function unreadLetterCount(s: Pick<Snapshot, "actions" | "reads">): number {
-  const reads = new Set(s.reads ?? []);
-  return s.actions.filter((a) => isLetterKind(a.kind) && !reads.has(a.id)).length;
+function isDrawing(action: Action): boolean {
+  return action.kind === "drawing" || action.drawing !== undefined;
 }
 
-export function Inbox({ s, send, compose, renderDrawing }: Props) {
+export function Inbox({ s, send, compose }: Props) {
   if (s.actions.length === 0) return null;
   const newestFirst = [...s.actions].reverse();
   return (
     <section className="card inbox" id="inbox" aria-labelledby="inbox-heading">
-      <SectionHeading id="inbox-heading" title={`收到的心意 · ${unreadLetterCount(s)} 封未读`} note="信件最多 20 封 · 可随时删除" />
+      <SectionHeading id="inbox-heading" title={`收到的心意 · ${unreadLetters(s.actions, new Set(s.reads))} 封未读`} note="信件最多 20 封 · 可随时删除" />
       {newestFirst.map((action, index) => (
         <CardBoundary
           key={typeof action.id === "string" ? action.id : `entry-${index}`}
@@ -48,7 +46,7 @@ export function Inbox({ s, send, compose, renderDrawing }: Props) {
             </article>
           }
         >
-          <InboxEntry action={action} s={s} send={send} compose={compose} renderDrawing={renderDrawing} />
+          <InboxEntry action={action} s={s} send={send} compose={compose} />
         </CardBoundary>
       ))}
     </section>
@@ -60,7 +58,7 @@ interface EntryProps extends Omit<Props, "s"> {
   s: Snapshot;
 }
 
-function InboxEntry({ action, s, send, compose, renderDrawing }: EntryProps) {
+function InboxEntry({ action, s, send, compose }: EntryProps) {
   const letter = isLetterKind(action.kind);
   const read = (s.reads ?? []).includes(action.id);
   const replied = (s.replied ?? []).includes(action.id);
@@ -81,10 +79,10 @@ function InboxEntry({ action, s, send, compose, renderDrawing }: EntryProps) {
           </>
         ) : null}
       </div>
-      {letter ? <LetterBody action={action} read={read} connected={s.connected} send={send} renderDrawing={renderDrawing} /> : null}
+      {letter ? <LetterBody action={action} read={read} connected={s.connected} send={send} /> : null}
       <div className="received-actions">
         {!replied ? <ReplyButton action={action} letter={letter} read={read} s={s} send={send} compose={compose} /> : null}
-        {letter && read && action.drawing !== undefined ? (
+        {letter && read && isDrawing(action) ? (
           <button
             type="button"
             className="reply-button"
@@ -107,10 +105,9 @@ interface BodyProps {
   read: boolean;
   connected: boolean;
   send: Send;
-  renderDrawing: Props["renderDrawing"];
 }
 
-function LetterBody({ action, read, connected, send, renderDrawing }: BodyProps) {
+function LetterBody({ action, read, connected, send }: BodyProps) {
   if (!read) {
     return (
       <button type="button" className="open-letter" disabled={!connected} onClick={() => void send({ op: "ui.read", id: action.id })}>
@@ -118,9 +115,8 @@ function LetterBody({ action, read, connected, send, renderDrawing }: BodyProps)
       </button>
     );
   }
-  if (action.drawing !== undefined) {
-    return renderDrawing ? renderDrawing(action.drawing) : <p className="muted">收到一幅小画</p>;
-  }
+  // The drawing view checks the drawing and shows its own placeholder for a broken one.
+  if (isDrawing(action)) return <DrawingView drawing={action.drawing} />;
   // Text is rendered as text only; a record whose text is not a string fails here and its
   // entry shows the placeholder.
   const text = action.text ?? "";

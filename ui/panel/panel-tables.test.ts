@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { codeFieldText, isPairingCode, spacedCode } from "./pairing-code";
 import { canSendNoteText, codePointCount } from "./note-limits";
 import { interactionAvailable, statusLine } from "./presence";
-import { receiptLabel, receiptList, receiptOutcome } from "./receipts";
+import { receiptLabel, receiptList } from "./receipts";
 import { clockText } from "./clock-text";
 
 describe("the pairing code field", () => {
@@ -58,19 +58,6 @@ describe("send receipts", () => {
       { id: "a", phase: "sending" },
       { id: "c", phase: "shown" },
     ]);
-  });
-
-  it.each([
-    [undefined, "waiting"],
-    ["sending", "waiting"],
-    ["stored", "delivered"],
-    ["accepted", "delivered"],
-    ["received", "delivered"],
-    ["shown", "delivered"],
-    ["failed", "settled"],
-    ["lost-in-the-post", "settled"],
-  ])("a pending letter whose receipt is %s is %s", (phase, outcome) => {
-    expect(receiptOutcome(phase)).toBe(outcome);
   });
 
   it("shows a phase it has no words for as it came", () => {

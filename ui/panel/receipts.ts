@@ -30,14 +30,3 @@ export function receiptList(s: Pick<Snapshot, "receipts" | "receiptOrder">): Rec
 export function receiptLabel(phase: string): string {
   return ownLookup(ReceiptPhaseLabels, phase) ?? phase;
 }
-
-const DELIVERED: ReadonlySet<string> = new Set(["stored", "accepted", "received", "shown"]);
-
-// What a pending letter learns from its receipt: keep waiting, give up the wait keeping the
-// draft, or count it delivered and drop the draft.
-export type ReceiptOutcome = "waiting" | "settled" | "delivered";
-
-export function receiptOutcome(phase: string | undefined): ReceiptOutcome {
-  if (phase === undefined || phase === "sending") return "waiting";
-  return DELIVERED.has(phase) ? "delivered" : "settled";
-}

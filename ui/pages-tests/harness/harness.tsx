@@ -3,6 +3,7 @@
 // only by the page tests, never into the application.
 import { createRoot } from "react-dom/client";
 import "../../styles.css";
+import "../../panel/panel.css";
 import { ProblemReport } from "../../diagnostics/problem-report";
 import { usePanelErrorRelay } from "../../diagnostics/panel-error-relay";
 import { DrawingComposer } from "../../panel/drawing-composer";

@@ -1,5 +1,6 @@
-// What the page tests share: building a page with Vite, serving it from 127.0.0.1 and opening
-// it in Debian's Chromium.
+// What the page tests share: building a page with Vite, serving it from 127.0.0.1, opening it
+// in Debian's Chromium with a stand-in for the desktop shell's bridge, and reading what the
+// page asked the shell for. Test files run one at a time (see package.json).
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
@@ -56,20 +57,19 @@ export function launchChromium(profileDir) {
   });
 }
 
-// Builds the test-only block page (pages-tests/harness), serves it and opens a browser: the
-// place where a block is tried on its own, outside the panel that will hold it.
-export async function openHarness() {
-  const work = mkdtempSync(join(tmpdir(), "nookling-blocks-"));
+// The panel window's size in the program.
+const PANEL_SIZE = { width: 570, height: 770 };
+
+// Builds a page with Vite into a fresh folder (`viteConfig` is merged into the build's
+// settings), serves it and opens a browser on it.
+async function buildAndOpen(prefix, viteConfig) {
+  const work = mkdtempSync(join(tmpdir(), prefix));
   const dist = join(work, "dist");
-  await build({
-    root: join(uiDir, "pages-tests", "harness"),
-    configFile: false,
-    logLevel: "warn",
-    build: { outDir: dist, emptyOutDir: true, assetsInlineLimit: 0 },
-  });
+  await build({ logLevel: "warn", ...viteConfig, build: { outDir: dist, emptyOutDir: true, ...viteConfig.build } });
   const server = await serve(dist);
   const context = await launchChromium(join(work, "profile"));
   return {
+    dist,
     origin: server.origin,
     context,
     async close() {
@@ -80,31 +80,47 @@ export async function openHarness() {
   };
 }
 
-// Installed before any page script runs: the desktop shell's bridge as a fake that answers
-// get_snapshot with the given snapshot, records every relayed command in `__harness.relayed`,
-// rejects relays while `__harness.relayError` is set, and delivers events with `__harness.deliver`.
-function installFakeBridge(snapshot) {
+// Builds the web application as the program embeds it, serves it and opens a browser.
+export function openApp() {
+  return buildAndOpen("nookling-pages-", { root: uiDir, configFile: join(uiDir, "vite.config.ts") });
+}
+
+// Builds the test-only block page (pages-tests/harness), serves it and opens a browser: the
+// place where a block is tried on its own, outside the panel that will hold it.
+export function openHarness() {
+  return buildAndOpen("nookling-blocks-", {
+    root: join(uiDir, "pages-tests", "harness"),
+    configFile: false,
+    build: { assetsInlineLimit: 0 },
+  });
+}
+
+// The stand-in bridge, run in the page before its scripts. It records every call, answers
+// `native_info` and `get_snapshot` from `setup`, fails the commands named in `setup.failing`
+// with their text, and lets the test deliver events as the native side would.
+function installFakeBridge(setup) {
   const listeners = new Map();
-  const harness = {
-    snapshot,
-    relayed: [],
-    relayError: undefined,
+  const fake = {
+    calls: [],
+    snapshot: setup.snapshot ?? null,
+    nativeInfo: setup.nativeInfo,
+    failing: setup.failing ?? {},
     deliver(event, payload) {
-      if (event === "snapshot") harness.snapshot = payload;
+      if (event === "snapshot") fake.snapshot = payload;
       for (const handler of [...(listeners.get(event) ?? [])]) handler(payload);
     },
+    relayed() {
+      return fake.calls.filter((c) => c.command === "relay").map((c) => c.args.command);
+    },
   };
-  window.__harness = harness;
+  window.__fake = fake;
   window.__nookling = {
     async invoke(command, args = {}) {
-      if (command === "get_snapshot") return harness.snapshot;
-      if (command === "native_info") return { hidden: false, interactive: false, opacity: 1, profile: "default", server: harness.snapshot.server };
-      if (command === "relay") {
-        harness.relayed.push(args.command);
-        if (harness.relayError !== undefined) throw harness.relayError;
-        return null;
-      }
-      throw `Command ${command} not found`;
+      fake.calls.push({ command, args: JSON.parse(JSON.stringify(args)) });
+      if (Object.hasOwn(fake.failing, command)) throw fake.failing[command];
+      if (command === "native_info") return fake.nativeInfo;
+      if (command === "get_snapshot") return fake.snapshot;
+      return null;
     },
     async listen(event, handler) {
       const set = listeners.get(event) ?? new Set();
@@ -117,18 +133,77 @@ function installFakeBridge(snapshot) {
   };
 }
 
-// Opens one block of the harness page with a fake bridge holding `snapshot`.
-export async function openBlock(harness, block, snapshot) {
+export const DEFAULT_NATIVE_INFO = { hidden: false, interactive: false, opacity: 1, profile: "default", server: "http://127.0.0.1:4318" };
+
+// Opens a window's page at its size from empty storage (pages share one browser profile, so no
+// draft leaks between tests), with the stand-in bridge first when `shell` is set (its options
+// are { snapshot, nativeInfo, failing }). `problems` collects console errors and page errors.
+async function openView(pages, { view, query = "", viewport, shell, ready }) {
+  const page = await pages.context.newPage();
+  await page.setViewportSize(viewport);
+  const problems = [];
+  page.on("console", (message) => {
+    if (message.type() === "error") problems.push(`console: ${message.text()}`);
+  });
+  page.on("pageerror", (error) => problems.push(`page: ${error.message}`));
+  await page.addInitScript(() => localStorage.clear());
+  if (shell) await page.addInitScript(installFakeBridge, { nativeInfo: DEFAULT_NATIVE_INFO, ...shell });
+  await page.goto(`${pages.origin}/index.html?view=${view}${query}`, { waitUntil: "load" });
+  await page.locator(ready).waitFor();
+  return { page, problems };
+}
+
+export function openPanel(pages, { shell, query = "", viewport = PANEL_SIZE } = {}) {
+  return openView(pages, { view: "panel", query, viewport, shell, ready: "main.panel" });
+}
+
+// Delivers an event and returns once React has rendered it and run the effects it caused.
+export function deliver(page, event, payload) {
+  return page.evaluate(async ([e, p]) => {
+    window.__fake.deliver(e, p);
+    for (let i = 0; i < 2; i++) await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  }, [event, payload]);
+}
+
+export function relayed(page) {
+  return page.evaluate(() => window.__fake.relayed());
+}
+
+export function nativeCalls(page, command) {
+  return page.evaluate((c) => window.__fake.calls.filter((call) => call.command === c).map((call) => call.args), command);
+}
+
+// Keeps a screenshot for a person to look at when NOOKLING_SCREENSHOTS names a folder.
+export async function keepScreenshot(page, name) {
+  const folder = process.env.NOOKLING_SCREENSHOTS;
+  if (!folder) return;
+  await page.screenshot({ path: join(folder, `${name}.png`), fullPage: true });
+}
+
+export const PET_WINDOW = { width: 240, height: 250 };
+
+// Opens the pet window's page at the window's own size, inside the stand-in shell.
+export function openPet(pages, shell = {}) {
+  return openView(pages, { view: "pet", viewport: PET_WINDOW, shell, ready: ".pet-window" });
+}
+
+// Opens one block of the harness page with a fake bridge holding `snapshot`. The page's local
+// storage is first emptied and then given `storage` (key to text), before the block loads.
+export async function openBlock(harness, block, snapshot, storage = {}) {
   const page = await harness.context.newPage();
   const problems = [];
   page.on("pageerror", (error) => problems.push(error.message));
-  await page.addInitScript(installFakeBridge, snapshot);
+  await page.goto(`${harness.origin}/index.html`, { waitUntil: "load" });
+  await page.evaluate((entries) => {
+    localStorage.clear();
+    for (const [key, text] of entries) localStorage.setItem(key, text);
+  }, Object.entries(storage));
+  await page.addInitScript(installFakeBridge, { snapshot, nativeInfo: { ...DEFAULT_NATIVE_INFO, server: snapshot.server } });
   await page.goto(`${harness.origin}/index.html?block=${block}`, { waitUntil: "load" });
   return { page, problems };
 }
 
-export const relayed = (page) => page.evaluate(() => window.__harness.relayed);
-export const deliverSnapshot = (page, snapshot) => page.evaluate((s) => window.__harness.deliver("snapshot", s), snapshot);
+export const deliverSnapshot = (page, snapshot) => deliver(page, "snapshot", snapshot);
 
 // The snapshot of a connected, paired session, with `extra` on top.
 export function pairedSnapshot(extra = {}) {
