@@ -15,8 +15,6 @@ export default defineConfig({
   server: { port: 1420, strictPort: true, host: "127.0.0.1" },
   test: {
     environment: "jsdom",
-    // The tests measure behaviour, never speed; eight engineers share this machine's cores.
-    testTimeout: 30_000,
     include: ["**/*.test.ts", "**/*.test.tsx"],
     exclude: ["node_modules/**", "pages-tests/**"],
     // Tests that import a whole view afresh take seconds on a machine shared by many builds;
