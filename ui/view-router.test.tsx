@@ -68,8 +68,8 @@ describe("ViewRouter", () => {
     ["", true, "panel-page", ".panel"],
     ["?view=PET", true, "panel-page", ".panel"],
     ["?view=Manager", true, "panel-page", ".panel"],
-    ["?view=pet", true, "pet-page", ".pet-view"],
-    ["?view=pet&view=manager", true, "pet-page", ".pet-view"],
+    ["?view=pet", true, "pet-page", ".pet-window"],
+    ["?view=pet&view=manager", true, "pet-page", ".pet-window"],
     ["?view=pet", false, "pet-page", ".panel"],
     ["?view=manager", false, "panel-page", ".panel"],
     ["?view=animals", true, "panel-page", ".gallery"],
@@ -86,6 +86,8 @@ describe("ViewRouter", () => {
     ["?view=design", "cloud"],
   ])("shows the character gallery for %s with the %s avatar", async (search, avatar) => {
     const { root } = await route(search, false);
-    expect(root.querySelector("main > .gallery")?.getAttribute("data-avatar")).toBe(avatar);
+    const figures = [...root.querySelectorAll("main > .character-gallery .pet-art")];
+    expect(figures.length).toBeGreaterThan(0);
+    expect(new Set(figures.map((f) => f.getAttribute("data-avatar")))).toEqual(new Set([avatar]));
   });
 });

@@ -17,5 +17,8 @@ export default defineConfig({
     environment: "jsdom",
     include: ["**/*.test.ts", "**/*.test.tsx"],
     exclude: ["node_modules/**", "pages-tests/**"],
+    // Tests that import a whole view afresh take seconds on a machine shared by many builds;
+    // nothing here asserts on time, so a generous limit only catches a real hang.
+    testTimeout: 20_000,
   },
 });

@@ -379,3 +379,14 @@ test("navigate scrolls the named section to the top; the error wins over the not
   await page.close();
   assert.deepEqual(problems, []);
 });
+
+test("a revealed history card enters with motion, and stands still when reduced motion is asked for", async () => {
+  const actions = [received(1, "card", { text: "那年夏天" })];
+  const { page, problems } = await openPanel(pages, { shell: { snapshot: pairedSnapshot({ actions, reads: [uuid(1)] }) } });
+  const animation = () => page.locator(".revealed-card").evaluate((card) => getComputedStyle(card).animationName);
+  assert.equal(await animation(), "card-reveal");
+  await page.emulateMedia({ reducedMotion: "reduce" });
+  assert.equal(await animation(), "none");
+  await page.close();
+  assert.deepEqual(problems, []);
+});

@@ -1,6 +1,7 @@
 // The inbox: everything the partner sent that is still here, newest first. Letters open on
 // request (which tells the partner they were shown); hugs, pokes and notes can be answered.
 import { isLetterKind } from "../session/action-kinds";
+import { unreadLetters } from "../pet/pet-badges";
 import { ActionCaptions } from "../session/labels";
 import { ownLookup } from "../session/own-lookup";
 import type { Action, Snapshot } from "../session/records";
@@ -29,17 +30,12 @@ function isDrawing(action: Action): boolean {
   return action.kind === "drawing" || action.drawing !== undefined;
 }
 
-export function unreadLetterCount(s: Pick<Snapshot, "actions" | "reads">): number {
-  const reads = new Set(s.reads ?? []);
-  return s.actions.filter((a) => isLetterKind(a.kind) && !reads.has(a.id)).length;
-}
-
 export function Inbox({ s, send, compose }: Props) {
   if (s.actions.length === 0) return null;
   const newestFirst = [...s.actions].reverse();
   return (
     <section className="card inbox" id="inbox" aria-labelledby="inbox-heading">
-      <SectionHeading id="inbox-heading" title={`收到的心意 · ${unreadLetterCount(s)} 封未读`} note="信件最多 20 封 · 可随时删除" />
+      <SectionHeading id="inbox-heading" title={`收到的心意 · ${unreadLetters(s.actions, new Set(s.reads))} 封未读`} note="信件最多 20 封 · 可随时删除" />
       {newestFirst.map((action, index) => (
         <CardBoundary
           key={typeof action.id === "string" ? action.id : `entry-${index}`}

@@ -4,7 +4,6 @@ import { canSendNoteText, codePointCount } from "./note-limits";
 import { interactionAvailable, statusLine } from "./presence";
 import { receiptLabel, receiptList } from "./receipts";
 import { clockText } from "./clock-text";
-import { settlement } from "./pending-receipt";
 
 describe("the pairing code field", () => {
   it.each([
@@ -59,20 +58,6 @@ describe("send receipts", () => {
       { id: "a", phase: "sending" },
       { id: "c", phase: "shown" },
     ]);
-  });
-
-  it.each([
-    [undefined, false, undefined],
-    [undefined, true, "undelivered"],
-    ["sending", true, undefined],
-    ["stored", false, "delivered"],
-    ["accepted", false, "delivered"],
-    ["received", false, "delivered"],
-    ["shown", false, "delivered"],
-    ["failed", false, "undelivered"],
-    ["lost-in-the-post", false, "undelivered"],
-  ])("a pending letter whose receipt is %s (seen before: %s) settles as %s", (phase, seen, outcome) => {
-    expect(settlement(phase, seen)).toBe(outcome);
   });
 
   it("shows a phase it has no words for as it came", () => {

@@ -5,13 +5,17 @@ import "./panel.css";
 import { useEffect, useState } from "react";
 import { usePanelErrorRelay } from "../diagnostics/panel-error-relay";
 import { ProblemReport } from "../diagnostics/problem-report";
+import { AvatarFigure } from "../pet/avatar-figure";
+import { MailScene } from "../pet/mail-scene";
 import { inShell } from "../shell";
+import { isLetterKind } from "../session/action-kinds";
 import type { Snapshot } from "../session/records";
 import { sendCommand } from "../session/send-command";
 import { useSnapshot } from "../session/use-snapshot";
 import { Card, CardBoundary, PAGE_PLACEHOLDER } from "./card-boundary";
 import { CareCard } from "./care-card";
 import { ComposeCard } from "./compose-card";
+import { MyStatusEditor } from "./my-status-editor";
 import { useComposeState } from "./compose-state";
 import { Inbox } from "./inbox";
 import { PairingCard } from "./pairing-card";
@@ -60,6 +64,17 @@ function MessageLine({ s }: { s: Snapshot }) {
   return null;
 }
 
+// The courier of my last sent letter, then the courier of letters that arrived.
+function LetterCouriers({ s }: { s: Snapshot }) {
+  const outbound = s.outbound && isLetterKind(s.outbound.kind) ? s.outbound : undefined;
+  return (
+    <>
+      <MailScene mode="send" profile={s.profile} event={outbound} />
+      <MailScene mode="receive" event={s.delivery} />
+    </>
+  );
+}
+
 function PanelPage() {
   const s = useSnapshot();
   const send = sendCommand;
@@ -87,9 +102,15 @@ function PanelPage() {
       {!inShell ? <p className="notice preview-notice">界面预览 · 联机和原生桌宠请在桌面应用中体验</p> : null}
       {native.profile !== DEFAULT_PROFILE_NAME ? <p className="dev-badge">隔离测试身份：{native.profile}</p> : null}
       <Card resetKey={s}>
-        <PeerCard s={s} />
+        <PeerCard s={s} figure={<AvatarFigure large profile={s.peerProfile} />} />
+      </Card>
+      <Card resetKey={s}>
+        <LetterCouriers s={s} />
       </Card>
       <p className="muted intro">关心TA，寄点心意，一起养宠物。需要时，让小助手递个台阶。</p>
+      <Card resetKey={s} id="avatar">
+        <MyStatusEditor s={s} send={send} />
+      </Card>
       <MessageLine s={s} />
       {paired ? (
         <>

@@ -8,6 +8,7 @@ import { ProblemReport } from "../../diagnostics/problem-report";
 import { usePanelErrorRelay } from "../../diagnostics/panel-error-relay";
 import { DrawingComposer } from "../../panel/drawing-composer";
 import { DrawingView } from "../../panel/drawing-view";
+import { MyStatusEditor } from "../../panel/my-status-editor";
 import { sendCommand } from "../../session/send-command";
 import { useSnapshot } from "../../session/use-snapshot";
 import type { ReactNode } from "react";
@@ -24,6 +25,7 @@ const blocks: Record<string, (s: Snapshot) => ReactNode> = {
       </article>
     )),
   "problem-report": (s) => <ProblemReport s={s} send={sendCommand} />,
+  "my-status-editor": (s) => <MyStatusEditor s={s} send={sendCommand} />,
 };
 
 function Harness({ block }: { block: string }) {

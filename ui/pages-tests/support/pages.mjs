@@ -60,11 +60,12 @@ export function launchChromium(profileDir) {
 // The panel window's size in the program.
 const PANEL_SIZE = { width: 570, height: 770 };
 
-// Builds the web application as the program embeds it, serves it and opens a browser.
-export async function openApp() {
-  const work = mkdtempSync(join(tmpdir(), "nookling-pages-"));
+// Builds a page with Vite into a fresh folder (`viteConfig` is merged into the build's
+// settings), serves it and opens a browser on it.
+async function buildAndOpen(prefix, viteConfig) {
+  const work = mkdtempSync(join(tmpdir(), prefix));
   const dist = join(work, "dist");
-  await build({ root: uiDir, configFile: join(uiDir, "vite.config.ts"), logLevel: "warn", build: { outDir: dist, emptyOutDir: true } });
+  await build({ logLevel: "warn", ...viteConfig, build: { outDir: dist, emptyOutDir: true, ...viteConfig.build } });
   const server = await serve(dist);
   const context = await launchChromium(join(work, "profile"));
   return {
@@ -79,28 +80,19 @@ export async function openApp() {
   };
 }
 
+// Builds the web application as the program embeds it, serves it and opens a browser.
+export function openApp() {
+  return buildAndOpen("nookling-pages-", { root: uiDir, configFile: join(uiDir, "vite.config.ts") });
+}
+
 // Builds the test-only block page (pages-tests/harness), serves it and opens a browser: the
 // place where a block is tried on its own, outside the panel that will hold it.
-export async function openHarness() {
-  const work = mkdtempSync(join(tmpdir(), "nookling-blocks-"));
-  const dist = join(work, "dist");
-  await build({
+export function openHarness() {
+  return buildAndOpen("nookling-blocks-", {
     root: join(uiDir, "pages-tests", "harness"),
     configFile: false,
-    logLevel: "warn",
-    build: { outDir: dist, emptyOutDir: true, assetsInlineLimit: 0 },
+    build: { assetsInlineLimit: 0 },
   });
-  const server = await serve(dist);
-  const context = await launchChromium(join(work, "profile"));
-  return {
-    origin: server.origin,
-    context,
-    async close() {
-      await context.close();
-      await server.close();
-      rmSync(work, { recursive: true, force: true });
-    },
-  };
 }
 
 // The stand-in bridge, run in the page before its scripts. It records every call, answers
@@ -143,9 +135,10 @@ function installFakeBridge(setup) {
 
 export const DEFAULT_NATIVE_INFO = { hidden: false, interactive: false, opacity: 1, profile: "default", server: "http://127.0.0.1:4318" };
 
-// Opens the panel. With `shell` set, the stand-in bridge is installed first; its options are
-// { snapshot, nativeInfo, failing }.
-export async function openPanel(pages, { shell, query = "", viewport = PANEL_SIZE } = {}) {
+// Opens a window's page at its size from empty storage (pages share one browser profile, so no
+// draft leaks between tests), with the stand-in bridge first when `shell` is set (its options
+// are { snapshot, nativeInfo, failing }). `problems` collects console errors and page errors.
+async function openView(pages, { view, query = "", viewport, shell, ready }) {
   const page = await pages.context.newPage();
   await page.setViewportSize(viewport);
   const problems = [];
@@ -153,12 +146,15 @@ export async function openPanel(pages, { shell, query = "", viewport = PANEL_SIZ
     if (message.type() === "error") problems.push(`console: ${message.text()}`);
   });
   page.on("pageerror", (error) => problems.push(`page: ${error.message}`));
-  // Pages share one browser profile: start each from empty storage so no draft leaks between tests.
   await page.addInitScript(() => localStorage.clear());
   if (shell) await page.addInitScript(installFakeBridge, { nativeInfo: DEFAULT_NATIVE_INFO, ...shell });
-  await page.goto(`${pages.origin}/index.html?view=panel${query}`, { waitUntil: "load" });
-  await page.locator("main.panel").waitFor();
+  await page.goto(`${pages.origin}/index.html?view=${view}${query}`, { waitUntil: "load" });
+  await page.locator(ready).waitFor();
   return { page, problems };
+}
+
+export function openPanel(pages, { shell, query = "", viewport = PANEL_SIZE } = {}) {
+  return openView(pages, { view: "panel", query, viewport, shell, ready: "main.panel" });
 }
 
 // Delivers an event and returns once React has rendered it and run the effects it caused.
@@ -182,6 +178,13 @@ export async function keepScreenshot(page, name) {
   const folder = process.env.NOOKLING_SCREENSHOTS;
   if (!folder) return;
   await page.screenshot({ path: join(folder, `${name}.png`), fullPage: true });
+}
+
+export const PET_WINDOW = { width: 240, height: 250 };
+
+// Opens the pet window's page at the window's own size, inside the stand-in shell.
+export function openPet(pages, shell = {}) {
+  return openView(pages, { view: "pet", viewport: PET_WINDOW, shell, ready: ".pet-window" });
 }
 
 // Opens one block of the harness page with a fake bridge holding `snapshot`. The page's local

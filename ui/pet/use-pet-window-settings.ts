@@ -1,0 +1,54 @@
+// The pet window's two native settings: whether it takes the mouse, and its opacity. Both come
+// from native_info once and from the "interaction" and "opacity" events afterwards.
+import { useEffect, useState } from "react";
+import { inShell, invoke, listen } from "../shell";
+
+export interface PetWindowSettings {
+  interactive: boolean;
+  opacity: number;
+}
+
+function readOpacity(value: unknown): number | undefined {
+  return typeof value === "number" && Number.isFinite(value) ? Math.min(1, Math.max(0, value)) : undefined;
+}
+
+export function usePetWindowSettings(): PetWindowSettings {
+  const [interactive, setInteractive] = useState(false);
+  const [opacity, setOpacity] = useState(1);
+
+  useEffect(() => {
+    if (!inShell) return;
+    let live = true;
+    const stops: Array<() => Promise<void>> = [];
+    const keep = (stop: () => Promise<void>) => {
+      if (live) stops.push(stop);
+      else void stop().catch(() => {});
+    };
+    // Listen first and ask afterwards, so that a change between the two is not lost; whichever
+    // answer arrives last wins.
+    const listening = [
+      listen<unknown>("interaction", (payload) => {
+        if (live && typeof payload === "boolean") setInteractive(payload);
+      }).then(keep),
+      listen<unknown>("opacity", (payload) => {
+        const value = readOpacity(payload);
+        if (live && value !== undefined) setOpacity(value);
+      }).then(keep),
+    ];
+    Promise.allSettled(listening)
+      .then(() => (live ? invoke<unknown>("native_info") : undefined))
+      .then((info) => {
+        if (!live || typeof info !== "object" || info === null) return;
+        const { interactive: flag, opacity: value } = info as Record<string, unknown>;
+        if (typeof flag === "boolean") setInteractive(flag);
+        setOpacity(readOpacity(value) ?? 1);
+      })
+      .catch(() => {});
+    return () => {
+      live = false;
+      for (const stop of stops.splice(0)) void stop().catch(() => {});
+    };
+  }, []);
+
+  return { interactive, opacity };
+}
