@@ -1,21 +1,14 @@
 // The weather fold in Chromium: picking a city by hand and sharing its weather, or not.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { deliverSnapshot, openBlock, openHarness, pairedSnapshot, relayed } from "./support/pages.mjs";
+import { deliverSnapshot, openBlock, pagesForTests, pairedSnapshot, relayed } from "./support/pages.mjs";
 
-let harness;
-
-before(async () => {
-  harness = await openHarness();
-});
-after(async () => {
-  await harness?.close();
-});
+const pages = pagesForTests({ harness: true });
 
 const place = (cityId, weather, extra = {}) => ({ cityId, weather, distance: false, ...extra });
 
 async function openFold(snapshot) {
-  const opened = await openBlock(harness, "weather-share", snapshot);
+  const opened = await openBlock(pages.harness, "weather-share", snapshot);
   await opened.page.getByText("让小家伙知道我的城市天气").click();
   return opened;
 }
@@ -62,7 +55,7 @@ test("a new saved place replaces an unsaved choice, and saving waits for the con
 test("the pet's word follows the partner's fresh weather and falls back when it is stale", async () => {
   const now = Date.now();
   const reading = (age) => ({ temperature: -0.4, code: 0, at: now - age, fetched: now });
-  const { page } = await openBlock(harness, "weather-share", pairedSnapshot({ peerPlace: place("shanghai", true, { weatherData: reading(0) }) }));
+  const { page } = await openBlock(pages.harness, "weather-share", pairedSnapshot({ peerPlace: place("shanghai", true, { weatherData: reading(0) }) }));
   const line = page.locator(".weather-whisper > p").first();
   assert.equal(await line.textContent(), "☁ 上海现在晴，0°C，给TA一点关心吧。");
   await deliverSnapshot(page, pairedSnapshot({ peerPlace: place("shanghai", true, { weatherData: reading(61 * 60_000) }) }));
