@@ -34,7 +34,7 @@ cleanup() {
   local pid
   for pid in "${APP_PID[@]}"; do stop_process "$pid"; done
   stop_relay_world
-  rm -rf "$WORK"
+  remove_folder "$WORK"
 }
 trap cleanup EXIT
 

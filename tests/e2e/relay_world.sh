@@ -8,6 +8,7 @@
 #                                       relay and the programs write stays in WORK
 #   stop_relay_world                    ends the relay and the keyring
 #   show_world_logs                     prints every log in WORK (for a failure)
+#   remove_folder DIR                   removes WORK (or any folder) once the programs are gone
 RELAY_PID=""
 KEYRING_PID=""
 declare -A DEVICE=()
@@ -17,6 +18,14 @@ stop_process() {
   [ -n "$1" ] || return 0
   kill "$1" 2>/dev/null || true
   wait "$1" 2>/dev/null || true
+}
+
+# remove_folder DIR: a page's web process may still be writing its shader cache just after the
+# program ends.
+remove_folder() {
+  local try
+  for try in 1 2 3 4 5; do rm -rf "$1" 2>/dev/null && return 0; sleep 0.5; done
+  rm -rf "$1"
 }
 
 show_world_logs() {

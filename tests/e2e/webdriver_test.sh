@@ -26,7 +26,7 @@ done
 WORK=$(mktemp -d)
 cleanup() {
   stop_relay_world
-  rm -rf "$WORK"
+  remove_folder "$WORK"
 }
 trap cleanup EXIT
 

@@ -6,6 +6,7 @@ import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { extname, join, normalize, sep } from "node:path";
 import { fileURLToPath } from "node:url";
+import { after, before } from "node:test";
 import { build } from "vite";
 import { chromium } from "playwright-core";
 
@@ -191,6 +192,7 @@ export function openPet(pages, shell = {}) {
 // storage is first emptied and then given `storage` (key to text), before the block loads.
 export async function openBlock(harness, block, snapshot, storage = {}) {
   const page = await harness.context.newPage();
+  await page.setViewportSize(PANEL_SIZE);
   const problems = [];
   page.on("pageerror", (error) => problems.push(error.message));
   await page.goto(`${harness.origin}/index.html`, { waitUntil: "load" });
@@ -218,4 +220,19 @@ export function pairedSnapshot(extra = {}) {
     receiptOrder: [],
     ...extra,
   };
+}
+
+// For a test file: builds and opens the block page (`harness`) and/or the application (`app`)
+// before its tests and closes them after. The returned object holds them once opened.
+export function pagesForTests({ harness = false, app = false }) {
+  const opened = {};
+  before(async () => {
+    if (harness) opened.harness = await openHarness();
+    if (app) opened.app = await openApp();
+  });
+  after(async () => {
+    await opened.harness?.close();
+    await opened.app?.close();
+  });
+  return opened;
 }
