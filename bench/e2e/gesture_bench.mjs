@@ -1,6 +1,6 @@
 // The road of a care gesture between two real instances on loopback, timed from outside:
-//   1. latency from A's click on a care button to the relay's log line of B's "shown"
-//      acknowledgement reaching A (p50/p99 over --gestures sends, one after the other: B's pet
+//   1. latency from A's click on a care button (as A's page receives it) to the relay's log line
+//      of B's "shown" acknowledgement reaching A (p50/p99 over --gestures sends, one after the other: B's pet
 //      plays each for 5.2 s before the next can start);
 //   2. CPU time of B's processes over --idle-seconds with only the pet shown, and during one
 //      gesture, per process (the three pages share one web process; with the panel closed the
@@ -40,9 +40,9 @@ class LogFollower {
     return follower;
   }
 
-  // Resolves with the time (performance.now()) a line matching `pattern` is first seen.
+  // Resolves with the time (Date.now()) a line matching `pattern` is first seen.
   async next(pattern, timeoutMs = 30_000) {
-    const end = performance.now() + timeoutMs;
+    const end = Date.now() + timeoutMs;
     const buffer = Buffer.alloc(65536);
     for (;;) {
       const { bytesRead } = await this.handle.read(buffer, 0, buffer.length, this.offset);
@@ -50,11 +50,11 @@ class LogFollower {
         this.offset += bytesRead;
         const lines = (this.rest + buffer.subarray(0, bytesRead).toString("utf8")).split("\n");
         this.rest = lines.pop();
-        const seen = performance.now();
+        const seen = Date.now();
         if (lines.some((line) => pattern.test(line))) return seen;
         continue;
       }
-      if (performance.now() > end) throw new Error(`no log line ${pattern} within ${timeoutMs} ms`);
+      if (Date.now() > end) throw new Error(`no log line ${pattern} within ${timeoutMs} ms`);
       await new Promise((resolve) => setTimeout(resolve, LOG_POLL_MS));
     }
   }
@@ -126,21 +126,22 @@ try {
   // ---- Latency, one gesture at a time.
   const log = await LogFollower.start(world.relayLog);
   const hug = await panelA.find("#care-hug");
+  // The send starts when the click reaches A's page: the page notes the time (the same clock as
+  // this process's), so the driver's own delivery of the click is not counted.
+  await panelA.execute(`document.addEventListener("click", (e) => {
+    if (e.target.closest("#care-hug")) window.__sentAt = Date.now();
+  }, true);`);
   const latencies = [];
-  const clicks = [];
   for (let i = 0; i < gestures; i += 1) {
     await idle();
     await waitFor("the care button", () => panelA.elementEnabled(hug));
-    const sent = performance.now();
     await panelA.clickElement(hug);
-    clicks.push(performance.now() - sent);
-    latencies.push((await log.next(shownPattern)) - sent);
+    const seen = await log.next(shownPattern);
+    latencies.push(seen - (await panelA.execute("return window.__sentAt")));
   }
   latencies.sort((x, y) => x - y);
-  clicks.sort((x, y) => x - y);
-  console.log(`A's click to B's "shown" in the relay log, ${gestures} gestures on loopback:`);
+  console.log(`A's click on a care button to B's "shown" in the relay log, ${gestures} gestures on loopback:`);
   console.log(`  p50 ${percentile(latencies, 50).toFixed(1)} ms, p99 ${percentile(latencies, 99).toFixed(1)} ms, max ${latencies.at(-1).toFixed(1)} ms`);
-  console.log(`  (of which the WebDriver click command itself: p50 ${percentile(clicks, 50).toFixed(1)} ms)`);
 
   // ---- CPU with only the pet shown: B's panel is closed as a user closes it (it hides).
   await idle();
