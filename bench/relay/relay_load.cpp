@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   ServerOptions options;
   options.port = 0;
   options.data_dir = dir;
-  options.requests_per_second = 0;  // the benchmark measures the service, not its brakes
+  options.connection.frames_per_second = 0;  // the benchmark measures the service, not its brakes
   auto server = Server::create(io, options);
   if (!server) return fail_with(server.error());
   server.value()->start();
