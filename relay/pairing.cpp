@@ -67,7 +67,9 @@ Answer pair_create(Relay& relay, const std::string& device, const json&) {
   return refuse(codes::kCapacity);
 }
 
-static Answer pair_request(Relay& relay, const std::string& device, const json& request) {
+namespace {
+
+Answer pair_request(Relay& relay, const std::string& device, const json& request) {
   if (relay.storage.pair_of(device)) return refuse(codes::kPaired);
   if (relay.storage.request_involving(device)) return refuse(codes::kWaiting);
   auto code = relay.storage.find_code(request["code"].get<std::string>());
@@ -90,6 +92,8 @@ static Answer pair_request(Relay& relay, const std::string& device, const json& 
   relay.sessions.push(device, pending_message(&row, device));
   return json::object();
 }
+
+}  // namespace
 
 Answer pair_request_guarded(Relay& relay, const std::string& device, const std::string& address,
                             const json& request) {
