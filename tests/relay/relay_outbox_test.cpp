@@ -1,6 +1,7 @@
 // A client that stops reading cannot make the relay hold more for it than its outbox bounds.
 #include <gtest/gtest.h>
 
+#include "relay/client/large_drawing.h"
 #include "relay/random_ids.h"
 #include "relay_fixture.h"
 
@@ -9,17 +10,6 @@ namespace {
 
 using nlohmann::json;
 using Outbox = testing::RelayServerFixture;
-
-// A drawing of about 150 KB: five strokes of a thousand points with long fractions.
-json large_drawing() {
-  json strokes = json::array();
-  for (int s = 0; s < 5; ++s) {
-    json points = json::array();
-    for (int i = 0; i < 1000; ++i) points.push_back({100 + i % 400 + 0.123456789, 50 + s * 60 + 0.987654321});
-    strokes.push_back({{"color", "#db867e"}, {"width", 3}, {"points", points}});
-  }
-  return {{"strokes", strokes}};
-}
 
 TEST_F(Outbox, APartnerWhoStopsReadingWhileTheMailboxChurnsHoldsOnlyTheLatestMailbox) {
   auto a = provision("qa-a"), b = provision("qa-b");
