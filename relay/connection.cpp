@@ -125,7 +125,7 @@ void Connection::log_in(const std::string& text, bool is_text) {
   deadline_.cancel();
   device_ = grant.value().device;
   if (auto previous = relay_.sessions.attach(device_, shared_from_this(), grant.value().receive)) previous->dismiss();
-  log_line("login device=" + device_ + " address=" + address_);
+  log_line("login device=" + device_);
   answer(json{{"type", "result"}, {"rid", "auth"}, {"ok", true}}.dump());
   welcome(relay_, device_);
 }
