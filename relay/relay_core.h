@@ -11,7 +11,7 @@
 #include "relay/pairing_guard.h"
 #include "relay/sessions.h"
 #include "relay/storage.h"
-#include "src/shell/expected.h"
+#include "src/base/expected.h"
 
 namespace nookling::relay {
 

@@ -12,7 +12,7 @@
 #include "relay/limits.h"
 #include "relay/relay_core.h"
 #include "relay/server_load.h"
-#include "src/shell/expected.h"
+#include "src/base/expected.h"
 
 namespace nookling::relay {
 

@@ -15,7 +15,7 @@ foreach(certificate IN LISTS certificates)
   string(APPEND body "    R\"pem(${certificate}\n)pem\",\n")
 endforeach()
 file(WRITE "${OUTPUT}.tmp" "// Generated at build time from ${BUNDLE} (${count} root authorities). Do not edit.
-#include \"src/main/socket_tls.h\"
+#include \"src/main/transport/socket_tls.h\"
 
 namespace nookling {
 namespace {

@@ -1,11 +1,11 @@
-#include "src/shell/gtk/event_names.h"
+#include "src/shell/event_names.h"
 
 #include <array>
 #include <string>
 
 #include "config/native_events.h"
 
-namespace nookling::shell::gtk {
+namespace nookling::shell {
 
 namespace {
 bool allowed_char(char c) {
@@ -37,4 +37,4 @@ Status check_page_emit(std::string_view event) {
   return {};
 }
 
-}  // namespace nookling::shell::gtk
+}  // namespace nookling::shell

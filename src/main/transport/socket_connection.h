@@ -18,7 +18,7 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/strand.hpp>
 
-#include "src/main/socket_address.h"
+#include "src/main/transport/socket_address.h"
 
 namespace nookling {
 

@@ -2,9 +2,9 @@
 // Which event names exist and which of them only the native side may emit.
 #include <string_view>
 
-#include "src/shell/expected.h"
+#include "src/base/expected.h"
 
-namespace nookling::shell::gtk {
+namespace nookling::shell {
 
 // Letters, digits, "-", "/", ":" and "_", at least one. Error text otherwise.
 Status check_event_name(std::string_view event);
@@ -16,4 +16,4 @@ bool is_native_event(std::string_view event);
 // The refusal a page gets when it tries to emit one of them.
 Status check_page_emit(std::string_view event);
 
-}  // namespace nookling::shell::gtk
+}  // namespace nookling::shell

@@ -1,4 +1,4 @@
-#include "src/main/send_queue.h"
+#include "src/main/transport/send_queue.h"
 
 #include <deque>
 #include <mutex>

@@ -1,8 +1,8 @@
-#include "src/main/url/percent_encoding.h"
+#include "src/base/percent_encoding.h"
 
-#include "src/main/url/ascii_chars.h"
+#include "src/base/ascii_chars.h"
 
-namespace nookling::url {
+namespace nookling {
 
 bool in_encode_set(unsigned char byte, EncodeSet set) {
   if (byte < 0x20 || byte > 0x7E) return true;
@@ -59,4 +59,4 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
-}  // namespace nookling::url
+}  // namespace nookling

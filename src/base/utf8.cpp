@@ -1,6 +1,6 @@
-#include "src/main/url/utf8_text.h"
+#include "src/base/utf8.h"
 
-namespace nookling::url {
+namespace nookling {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -45,6 +45,15 @@ Sequence read_sequence(std::string_view bytes, std::size_t i) {
 
 }  // namespace
 
+bool is_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const Sequence sequence = read_sequence(text, i);
+    if (sequence.length == 0) return false;
+    i += sequence.length;
+  }
+  return true;
+}
+
 std::string to_valid_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
@@ -60,4 +69,4 @@ std::string to_valid_utf8(std::string_view bytes) {
   return out;
 }
 
-}  // namespace nookling::url
+}  // namespace nookling

@@ -1,4 +1,4 @@
-#include "src/main/socket_connection.h"
+#include "src/main/transport/socket_connection.h"
 
 #include <optional>
 #include <type_traits>

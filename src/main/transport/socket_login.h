@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "src/access/credential_store.h"
-#include "src/main/async_runtime.h"
-#include "src/main/runtime.h"
-#include "src/shell/expected.h"
+#include "src/base/expected.h"
+#include "src/main/transport/async_runtime.h"
+#include "src/main/transport/relay_link.h"
 #include "src/shell/shell.h"
 
 namespace nookling {
@@ -33,10 +33,18 @@ struct RelayConnectOptions {
   std::function<void()> on_task_end;
 };
 
-// The body of socket_open. `reply` is called exactly once, from whichever thread ends the
-// attempt: null once the login message is written and the socket task runs, else the error.
-void open_relay_connection(const std::string& caller, shell::Shell& shell, AsyncRuntime& async,
-                           std::shared_ptr<Runtime> runtime, RelayConnectOptions options,
+// What one login needs of the profile's state, read when socket_open is called.
+struct RelayLogin {
+  std::string server;   // the relay service address of the settings
+  bool hidden = false;  // the pet is hidden: the login asks the service to send nothing
+  std::string profile;  // whose device credential signs the login
+};
+
+// The work of socket_open: supersedes the link's current connection, then logs in on the
+// asynchronous runtime. `reply` is called exactly once, from whichever thread ends the attempt:
+// null once the login message is written and the socket task runs, else the error.
+void open_relay_connection(shell::Shell& shell, AsyncRuntime& async, std::shared_ptr<RelayLink> link,
+                           RelayLogin login, RelayConnectOptions options,
                            std::function<void(Expected<nlohmann::json>)> reply);
 
 // This machine's system and architecture, as the login names them ("linux-x86_64").

@@ -1,4 +1,4 @@
-#include "src/main/socket_login.h"
+#include "src/main/transport/socket_login.h"
 
 #include "config/app_context.h"
 
@@ -11,14 +11,13 @@
 #include "src/access/access_errors.h"
 #include "src/access/device_key.h"
 #include "src/access/device_record.h"
-#include "src/access/utf8.h"
-#include "src/main/commands.h"
-#include "src/main/send_queue.h"
-#include "src/main/socket_address.h"
-#include "src/main/socket_connection.h"
-#include "src/main/socket_pump.h"
-#include "src/main/socket_texts.h"
-#include "src/main/socket_tls.h"
+#include "src/base/utf8.h"
+#include "src/main/transport/send_queue.h"
+#include "src/main/transport/socket_address.h"
+#include "src/main/transport/socket_connection.h"
+#include "src/main/transport/socket_pump.h"
+#include "src/main/transport/socket_texts.h"
+#include "src/main/transport/socket_tls.h"
 
 
 namespace nookling {
@@ -54,29 +53,29 @@ net::awaitable<FirstMessage> read_first_message(WebSocketConnection& connection,
   std::optional<Inbound> first = std::move(*control);
   if (!first && connection.has_message()) first = connection.take_message();
   if (!first || first->kind == InboundKind::End) co_return FirstMessage{std::nullopt, true};
-  if (first->kind != InboundKind::Text && !access::is_utf8(first->data)) co_return FirstMessage{};
+  if (first->kind != InboundKind::Text && !is_utf8(first->data)) co_return FirstMessage{};
   co_return FirstMessage{std::move(first->data), false};
 }
 
 struct LoginAttempt {
   shell::Shell& shell;
-  std::shared_ptr<Runtime> runtime;
+  std::shared_ptr<RelayLink> link;
   RelayConnectOptions options;
   std::uint64_t generation;
-  Settings settings;
+  RelayLogin login;
   ConnectionExecutor executor;
 };
 
 net::awaitable<Expected<nlohmann::json>> log_in(LoginAttempt attempt) {
-  Runtime& runtime = *attempt.runtime;
+  RelayLink& link = *attempt.link;
 
   auto store = attempt.options.open_store();
   if (!store) co_return error_of(access::kKeychainError);
-  auto record = access::load_device_record(*store, attempt.settings.server, runtime.profile);
+  auto record = access::load_device_record(*store, attempt.login.server, attempt.login.profile);
   store.reset();
   if (!record) co_return Error{record.error()};
 
-  auto address = parse_websocket_address(websocket_address_text(attempt.settings.server));
+  auto address = parse_websocket_address(websocket_address_text(attempt.login.server));
   if (!address) co_return error_of(kConnectFailed);
   auto tls = attempt.options.tls ? attempt.options.tls : builtin_tls_context();
   ConnectOutcome connected =
@@ -93,7 +92,7 @@ net::awaitable<Expected<nlohmann::json>> log_in(LoginAttempt attempt) {
     }
   } drop{connection};
 
-  if (runtime.generation.load() != attempt.generation) co_return error_of(kConnectionReplaced);
+  if (link.generation.load() != attempt.generation) co_return error_of(kConnectionReplaced);
 
   FirstMessage first = co_await read_first_message(*connection, attempt.options.first_message_limit);
   if (first.network_error) co_return error_of(kNetworkError);
@@ -110,7 +109,7 @@ net::awaitable<Expected<nlohmann::json>> log_in(LoginAttempt attempt) {
   const nlohmann::json& stored = record.value();
   const nlohmann::json token =
       stored.is_object() && stored.contains("token") ? stored.at("token") : nlohmann::json(nullptr);
-  auto login = std::make_shared<const std::string>(auth_message_text(attempt.settings.hidden, token, signature.value()));
+  auto login = std::make_shared<const std::string>(auth_message_text(attempt.login.hidden, token, signature.value()));
   auto written = std::make_shared<net::steady_timer>(attempt.executor, net::steady_timer::time_point::max());
   auto login_ok = std::make_shared<bool>(false);
   connection->write_text(login, [written, login_ok](bool ok) {
@@ -127,8 +126,8 @@ net::awaitable<Expected<nlohmann::json>> log_in(LoginAttempt attempt) {
   // leave a superseded connection in the slot, where requests vanish unanswered.
   SendQueue queue = make_send_queue();
   std::shared_ptr<SendQueueSender> replaced;
-  const bool stored_sender = runtime.sender.with([&](std::shared_ptr<SendQueueSender>& slot) {
-    if (runtime.generation.load() != attempt.generation) return false;
+  const bool stored_sender = link.sender.with([&](std::shared_ptr<SendQueueSender>& slot) {
+    if (link.generation.load() != attempt.generation) return false;
     replaced = std::exchange(slot, queue.sender);
     return true;
   });
@@ -138,7 +137,7 @@ net::awaitable<Expected<nlohmann::json>> log_in(LoginAttempt attempt) {
 
   drop.kept = true;
   start_socket_pump(SocketTask{std::move(connection), std::move(queue.receiver), attempt.generation,
-                               attempt.runtime, &attempt.shell, std::move(attempt.options.on_task_end)});
+                               attempt.link, &attempt.shell, std::move(attempt.options.on_task_end)});
   co_return nlohmann::json(nullptr);
 }
 
@@ -180,20 +179,16 @@ std::string auth_message_text(bool hidden, const nlohmann::json& token, const st
   return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void open_relay_connection(const std::string& caller, shell::Shell& shell, AsyncRuntime& async,
-                           std::shared_ptr<Runtime> runtime, RelayConnectOptions options,
+void open_relay_connection(shell::Shell& shell, AsyncRuntime& async, std::shared_ptr<RelayLink> link,
+                           RelayLogin login, RelayConnectOptions options,
                            std::function<void(Expected<nlohmann::json>)> reply) {
-  if (caller != "manager") return reply(fail(kManagerOnly));
-  if (!runtime) return reply(fail(std::string(kDisconnected)));
-
   // These steps take no time, so they run at once, in the order the calls came in: a
   // socket_close made right after this call is then sure to supersede this attempt.
-  const std::uint64_t generation = runtime->generation.fetch_add(1) + 1;
-  runtime->sender.exchange(nullptr).reset();  // retires the previous connection's queue
-  Settings settings = runtime->settings.get();
+  const std::uint64_t generation = link->generation.fetch_add(1) + 1;
+  link->sender.exchange(nullptr).reset();  // retires the previous connection's queue
 
   ConnectionExecutor executor = net::make_strand(async.context());
-  LoginAttempt attempt{shell, runtime, std::move(options), generation, std::move(settings), executor};
+  LoginAttempt attempt{shell, std::move(link), std::move(options), generation, std::move(login), executor};
   net::co_spawn(
       executor,
       [attempt = std::move(attempt), reply]() mutable -> net::awaitable<void> {

@@ -1,4 +1,4 @@
-#include "src/main/async_runtime.h"
+#include "src/main/transport/async_runtime.h"
 
 namespace nookling {
 

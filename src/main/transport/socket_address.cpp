@@ -1,4 +1,4 @@
-#include "src/main/socket_address.h"
+#include "src/main/transport/socket_address.h"
 
 #include <charconv>
 

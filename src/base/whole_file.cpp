@@ -1,4 +1,4 @@
-#include "src/diagnostics/whole_file.h"
+#include "src/base/whole_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

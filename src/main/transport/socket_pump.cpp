@@ -1,15 +1,15 @@
-#include "src/main/socket_pump.h"
+#include "src/main/transport/socket_pump.h"
 
 #include <random>
 
 #include <boost/asio/post.hpp>
 #include <nlohmann/json.hpp>
 
+#include "config/native_events.h"
+#include "config/window_table.h"
+
 namespace nookling {
 namespace {
-
-constexpr std::string_view kSessionWindow = "manager";
-constexpr std::string_view kWireEvent = "wire";
 
 class SocketPump : public std::enable_shared_from_this<SocketPump> {
  public:
@@ -20,7 +20,7 @@ class SocketPump : public std::enable_shared_from_this<SocketPump> {
   }
 
  private:
-  bool current() const { return task_.runtime->generation.load() == task_.generation; }
+  bool current() const { return task_.link->generation.load() == task_.generation; }
 
   // One wait of the loop: whichever source is ready wins; when both are, a fair coin decides,
   // so neither a busy socket nor a busy queue can starve the other.
@@ -78,7 +78,7 @@ class SocketPump : public std::enable_shared_from_this<SocketPump> {
     if (text.size() > kMaxInboundText || !current()) return;
     auto value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded()) return;
-    (void)task_.shell->emit_to(kSessionWindow, kWireEvent, value);
+    (void)task_.shell->emit_to(config::kManagerWindow, config::events::kWire, value);
   }
 
   void leave() {
@@ -90,9 +90,9 @@ class SocketPump : public std::enable_shared_from_this<SocketPump> {
   void finish() {
     if (current()) {
       // Empty the slot before the notice, so a send made in answer to it finds no connection.
-      auto sender = task_.runtime->sender.exchange(nullptr);
+      auto sender = task_.link->sender.exchange(nullptr);
       sender.reset();
-      (void)task_.shell->emit_to(kSessionWindow, kWireEvent, nlohmann::json{{"type", "transport.closed"}});
+      (void)task_.shell->emit_to(config::kManagerWindow, config::events::kWire, nlohmann::json{{"type", "transport.closed"}});
     }
     task_.connection->await_message(nullptr);
     task_.queue.reset();

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace nookling::url {
+namespace nookling {
 
 enum class EncodeSet {
   c0_control,     // C0 controls and everything above '~'
@@ -25,4 +25,4 @@ std::string percent_encode(std::string_view text, EncodeSet set);
 // Replaces every %XX (two hex digits) by its byte; any other '%' stays as it is.
 std::string percent_decode(std::string_view text);
 
-}  // namespace nookling::url
+}  // namespace nookling

@@ -1,4 +1,4 @@
-#include "src/main/socket_tls.h"
+#include "src/main/transport/socket_tls.h"
 
 #include <boost/asio/buffer.hpp>
 

@@ -8,9 +8,9 @@
 #include <functional>
 #include <memory>
 
-#include "src/main/runtime.h"
-#include "src/main/send_queue.h"
-#include "src/main/socket_connection.h"
+#include "src/main/transport/relay_link.h"
+#include "src/main/transport/send_queue.h"
+#include "src/main/transport/socket_connection.h"
 #include "src/shell/shell.h"
 
 namespace nookling {
@@ -22,7 +22,7 @@ struct SocketTask {
   std::shared_ptr<WebSocketConnection> connection;
   std::unique_ptr<SendQueueReceiver> queue;
   std::uint64_t generation = 0;
-  std::shared_ptr<Runtime> runtime;
+  std::shared_ptr<RelayLink> link;
   shell::Shell* shell = nullptr;
   std::function<void()> on_end;  // optional: runs once the task has ended
 };
