@@ -1,6 +1,6 @@
 // The pet on B's desktop acting out what A sends, seen from outside: A's care button; B's pet
 // shows the pose and its caption (read from the page, and in the page's picture against the idle
-// one; the whole screen is kept too, to look at); the relay logs B's "shown" acknowledgement going to A; A's receipt says shown; a
+// one); the relay logs B's "shown" acknowledgement going to A; A's receipt says shown; a
 // right click on B's pet opens its menu.
 import assert from "node:assert/strict";
 import { writeFile } from "node:fs/promises";
@@ -37,6 +37,8 @@ test("B's pet stands idle with the partner's status", async () => {
   const pet = await b.pet();
   await pet.find(".pet-window[data-pose=idle] .status-tag");
   assert.equal((await pet.findAll(".bubble")).length, 0);
+  // The page's own picture: the X server's copy of a transparent window without a compositor
+  // lags behind what the page drew. The whole screen is kept too, to look at.
   await writeFile(idlePicture, await pet.screenshot());
   await photograph("root", shotPath("screen-idle"));
 });
@@ -48,9 +50,8 @@ test("A's hug plays on B's pet with its caption, and the relay carries B's shown
   await pet.find(".pet-window[data-pose=hug]", GESTURE_MS);
   assert.equal(await pet.text(".bubble"), HUG_CAPTION);
   assert.equal((await pet.findAll(".status-tag")).length, 0, "the caption hides the status tag");
+  // A picture taken after the gesture ended shows the idle figure and fails the comparison.
   await writeFile(gesturePicture, await pet.screenshot());
-  // Still the hug after the picture: the picture shows the gesture, not what came after.
-  assert.equal((await pet.findAll(".pet-window[data-pose=hug]")).length, 1, "the gesture lasted until its picture was taken");
   await photograph("root", shotPath("screen-hug"));
 
   const { width, height } = await geometry(await b.xWindow("pet"));
