@@ -16,6 +16,7 @@ import { Card, CardBoundary, PAGE_PLACEHOLDER } from "./card-boundary";
 import { CareCard } from "./care-card";
 import { ComposeCard } from "./compose-card";
 import { MyStatusEditor } from "./my-status-editor";
+import { WeatherShare } from "./weather-share";
 import { useComposeState } from "./compose-state";
 import { Inbox } from "./inbox";
 import { PairingCard } from "./pairing-card";
@@ -122,6 +123,9 @@ function PanelPage() {
           </Card>
           <Card resetKey={s} id="inbox">
             <Inbox s={s} send={send} compose={compose} />
+          </Card>
+          <Card resetKey={s}>
+            <WeatherShare s={s} send={send} />
           </Card>
         </>
       ) : (
