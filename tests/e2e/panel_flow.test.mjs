@@ -5,6 +5,7 @@ import assert from "node:assert/strict";
 import { writeFile } from "node:fs/promises";
 import { after, afterEach, before, test } from "node:test";
 
+import { waitFor } from "./webdriver/client.mjs";
 import { Instance } from "./webdriver/instance.mjs";
 import { PAIRED_STATUS, pairThroughPanels, UNPAIRED_STATUS } from "./webdriver/pairing.mjs";
 import { photograph } from "./webdriver/x11.mjs";
@@ -140,8 +141,8 @@ test("a note draft typed in A survives quitting and starting A again", async () 
   await a.placeAt(0);
   panelA = await a.panel();
   await panelA.waitForText("#peer-status", PAIRED_STATUS);
-  const draft = await panelA.execute("return document.querySelector('#note-text')?.value");
-  assert.equal(draft, DRAFT);
+  // The composer reads its draft once it knows the pair and the profile.
+  await waitFor("the draft back in the note field", async () => (await panelA.value("#note-text")) === DRAFT);
 });
 
 test("revoking on A unpairs both", async () => {
