@@ -10,6 +10,7 @@
 #include "relay/relay_log.h"
 #include "relay/request_rules.h"
 #include "relay/status_ops.h"
+#include "src/base/json_text.h"
 
 namespace nookling::relay {
 
@@ -21,7 +22,7 @@ using Handler = Answer (*)(Relay&, const std::string&, const json&);
 
 const std::unordered_map<std::string_view, Handler>& handlers() {
   static const std::unordered_map<std::string_view, Handler> table = {
-      {"pair.create", pair_create},     {"pair.request", pair_request},   {"pair.confirm", pair_confirm},
+      {"pair.create", pair_create},     {"pair.confirm", pair_confirm},
       {"pair.reject", pair_reject},     {"pair.cancel", pair_cancel},     {"pair.revoke", pair_revoke},
       {"dnd.set", dnd_set},             {"receive.set", receive_set},     {"profile.set", profile_set},
       {"profile.quick", profile_quick}, {"action.send", action_send},     {"action.ack", action_ack},
@@ -31,32 +32,10 @@ const std::unordered_map<std::string_view, Handler>& handlers() {
   return table;
 }
 
-// Depth of nesting outside strings, counted before the parser sees the text.
-bool nests_within(std::string_view text, std::size_t limit) {
-  std::size_t depth = 0;
-  bool in_string = false, escaped = false;
-  for (char c : text) {
-    if (in_string) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return false;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<json> parse_frame(std::string_view text) {
+  // Nesting counted before the parser sees the text, with the relay's own tighter limit.
   if (!nests_within(text, kMaxJsonDepth)) return std::nullopt;
   json value = json::parse(text, nullptr, false);
   if (value.is_discarded()) return std::nullopt;
@@ -80,12 +59,17 @@ json refusal_message(const std::string& rid, std::string_view code, std::string_
   return message;
 }
 
-json handle_request(Relay& relay, const std::string& device, const json& message) {
+json handle_request(Relay& relay, const Caller& caller, const json& message) {
+  const std::string& device = caller.device;
   CheckedRequest checked = check_request(message);
   if (checked.refusal) return refusal_message(checked.rid, *checked.refusal, checked.op, device);
-  auto handler = handlers().find(checked.op);
-  if (handler == handlers().end()) return refusal_message(checked.rid, codes::kUnsupported, checked.op, device);
-  Answer answer = handler->second(relay, device, message);
+  Answer answer = refuse(codes::kUnsupported);
+  if (checked.op == "pair.request") {
+    // Code guesses are counted by device and address, which outlive the connection.
+    answer = pair_request_guarded(relay, device, caller.address, message);
+  } else if (auto handler = handlers().find(checked.op); handler != handlers().end()) {
+    answer = handler->second(relay, device, message);
+  }
   if (!answer) return refusal_message(checked.rid, answer.error(), checked.op, device);
   return result_message(checked.rid, std::move(answer).value());
 }
