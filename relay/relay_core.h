@@ -13,6 +13,8 @@
 
 namespace nookling::relay {
 
+class Assistant;
+
 using Clock = std::function<std::int64_t()>;  // milliseconds since the Unix epoch
 std::int64_t system_now();
 
@@ -31,6 +33,7 @@ struct Relay {
   Clock now = system_now;
   RelayLimits limits;
   SessionRegistry sessions;
+  Assistant* assistant = nullptr;  // the shared room's assistant, owned by the server; null in bare setups
 };
 
 // A handler's answer: the result's own members, or a refusal code as the error text.

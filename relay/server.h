@@ -10,6 +10,7 @@
 #include <string>
 
 #include "relay/relay_core.h"
+#include "relay/room/assistant.h"
 #include "src/shell/expected.h"
 
 namespace nookling::relay {
@@ -26,6 +27,7 @@ struct ServerOptions {
   std::size_t max_connections = 1024;
   Clock clock = system_now;
   RelayLimits limits;
+  AssistantOptions assistant;
 };
 
 class Server {
@@ -53,6 +55,7 @@ class Server {
   ServerOptions options_;
   std::unique_ptr<Storage> storage_;
   Relay relay_;
+  std::unique_ptr<Assistant> assistant_;
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::steady_timer sweep_timer_;
   std::list<std::weak_ptr<Connection>> connections_;

@@ -44,6 +44,7 @@ class RelayServerFixture : public ::testing::Test {
     options.max_frame = 256 * 1024;
     options.clock = [this] { return system_now() + clock_shift_.load(); };
     options.limits = limits_;
+    options.assistant = assistant_;
     auto server = Server::create(io_, options);
     ASSERT_TRUE(server) << server.error();
     server_ = std::move(server).value();
@@ -146,6 +147,7 @@ class RelayServerFixture : public ::testing::Test {
 
   double rate_ = 0;  // unlimited unless a test says otherwise
   RelayLimits limits_;
+  AssistantOptions assistant_;  // no key file: the assistant is off unless a test sets one
   std::string data_dir_;
   boost::asio::io_context io_;
   std::unique_ptr<Server> server_;
