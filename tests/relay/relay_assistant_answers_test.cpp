@@ -77,7 +77,7 @@ TEST(AssistantAnswers, SourcesAndCitationsNameOnlyWhatTheAssistantWasGiven) {
 }
 
 TEST(AssistantAnswers, TheRoomDayTurnsAtMidnightInUtcPlusEight) {
-  const std::int64_t midnight_beijing = 1767196800000 - 8LL * 3600 * 1000;  // 2026-01-01T00:00+08:00
+  const std::int64_t midnight_beijing = 1767225600000 - 8LL * 3600 * 1000;  // 2026-01-01T00:00+08:00
   EXPECT_EQ(room_day(midnight_beijing), "2026-01-01");
   EXPECT_EQ(room_day(midnight_beijing - 1), "2025-12-31");
   EXPECT_EQ(room_day_start(midnight_beijing + 5000), midnight_beijing);

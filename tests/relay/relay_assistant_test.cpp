@@ -25,7 +25,8 @@ class Assistant : public testing::RoomFixture {
     key_dir_ = testing::make_temp_dir();
     std::ofstream(key_dir_ + "/key") << "  " << kKey << "\n";
     assistant_.key_file = key_dir_ + "/key";
-    assistant_.endpoint = fake_.endpoint() + "/v1/";
+    std::string plain = fake_.endpoint();
+    assistant_.endpoint = (tls_ ? "https://" + plain.substr(plain.find("://") + 3) : plain) + "/v1/";
     assistant_.model = "test-model";
     assistant_.timeout = std::chrono::milliseconds(1500);
     assistant_.daily_limit = daily_limit_;
@@ -56,20 +57,19 @@ class Assistant : public testing::RoomFixture {
   FakeChatCompletions fake_;
   std::string key_dir_;
   std::int64_t daily_limit_ = 20;
+  bool tls_ = false;
 };
 
-TEST_F(Assistant, WithoutAKeyTheAssistantIsNotOffered) {
-  // The base fixture has no key file.
-  testing::RoomFixture::TearDown();
-  assistant_ = AssistantOptions{};
-  testing::RoomFixture::SetUp();
-  both_allow_chat();
+using NoAssistant = testing::RoomFixture;  // no key file
+
+TEST_F(NoAssistant, WithoutAKeyTheAssistantIsNotOffered) {
+  consent(*a_, true, true);
+  consent(*b_, true, true);
   say(*a_, "我们周末去爬山吧");
   EXPECT_EQ(a_->room()["aiReady"], false);
   EXPECT_EQ(a_->call({{"op", "ai.assist"}, {"purpose", "memory"}}), "AI_UNCONFIGURED");
   ASSERT_EQ(a_->call({{"op", "task.create"}, {"goal", "聊聊"}}), "ok");
   EXPECT_EQ(a_->call({{"op", "task.talk"}, {"id", a_->room()["tasks"][0]["id"]}, {"text", "你好"}}), "AI_UNCONFIGURED");
-  EXPECT_TRUE(fake_.seen().empty());
 }
 
 TEST_F(Assistant, ItWorksOnlyWithBothConsentsAndSomethingToRead) {
@@ -249,6 +249,24 @@ TEST_F(Assistant, DeletingTheMaterialCancelsTheWork) {
   EXPECT_EQ(room.value("error", ""), "AI_CANCELLED");
 }
 
+class OverTls : public Assistant {
+ protected:
+  void SetUp() override {
+    tls_ = true;
+    Assistant::SetUp();
+  }
+};
+
+TEST_F(OverTls, AServiceThatDoesNotCompleteTheTlsHandshakeIsUnavailable) {
+  both_allow_chat();
+  say(*a_, "你好");
+  ASSERT_EQ(a_->call({{"op", "ai.assist"}, {"purpose", "memory"}}), "ok");
+  json room = a_->room_where([](const json& r) { return r["busy"] == false; });
+  EXPECT_EQ(room.value("error", ""), "AI_UNAVAILABLE");
+  // The stand-in speaks plain HTTP: whatever reached it was a TLS greeting, never the request.
+  for (const auto& seen : fake_.seen()) EXPECT_TRUE(seen.authorization.empty());
+}
+
 class SmallQuota : public Assistant {
  protected:
   void SetUp() override {
@@ -271,6 +289,7 @@ TEST_F(SmallQuota, TheDailyQuotaIsSharedByThePairAndRenewsNextDay) {
   EXPECT_EQ(a_->call({{"op", "task.talk"}, {"id", task}, {"text", "帮帮我"}}), "AI_QUOTA");
   EXPECT_EQ(b_->room()["quota"], (json{{"used", 2}, {"limit", 2}}));
   shift_clock(room::kDayMs);
+  a_->refresh();
   EXPECT_EQ(a_->room()["quota"]["used"], 0);
   fake_.queue({200, json{{"suggestions", json::array()}}.dump()});
   EXPECT_EQ(a_->call({{"op", "ai.assist"}, {"purpose", "memory"}}), "ok");
