@@ -1,14 +1,14 @@
 #include "config/asset_lookup.h"
 
-#include "src/main/url/percent_encoding.h"
-#include "src/main/url/utf8_text.h"
+#include "src/base/percent_encoding.h"
+#include "src/base/utf8.h"
 
 namespace nookling::config {
 
 std::vector<std::string> asset_lookup_candidates(std::string_view request_path) {
   // A fragment never names a file either; a web view does not send one, but a caller might.
   const auto end = request_path.find_first_of("?#");
-  std::string path = url::to_valid_utf8(url::percent_decode(request_path.substr(0, end)));
+  std::string path = to_valid_utf8(percent_decode(request_path.substr(0, end)));
   if (!path.empty() && path.back() == '/') path.pop_back();
   if (path.empty()) path = "index.html";
   if (path.front() != '/') path.insert(0, 1, '/');

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/shell/expected.h"
+#include "src/base/expected.h"
 
 namespace nookling::config {
 

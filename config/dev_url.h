@@ -2,7 +2,7 @@
 // The loopback development server a development build loads its pages from.
 #include <string_view>
 
-#include "src/shell/expected.h"
+#include "src/base/expected.h"
 
 namespace nookling::config {
 

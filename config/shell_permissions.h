@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/shell/expected.h"
+#include "src/base/expected.h"
 
 namespace nookling::config {
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "relay/storage.h"
-#include "src/shell/expected.h"
+#include "src/base/expected.h"
 
 namespace nookling::relay {
 

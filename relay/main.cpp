@@ -61,7 +61,7 @@ int serve(const Arguments& args) {
       if (port < 0 || port > 65535) throw std::out_of_range("port");
       options.port = static_cast<unsigned short>(port);
     }
-    if (args.values.count("rate")) options.requests_per_second = std::stod(args.values.at("rate"));
+    if (args.values.count("rate")) options.connection.frames_per_second = std::stod(args.values.at("rate"));
     if (args.values.count("ai-timeout")) {
       double seconds = std::stod(args.values.at("ai-timeout"));
       if (!(seconds >= 1 && seconds <= 600)) throw std::out_of_range("ai-timeout");

@@ -16,9 +16,9 @@
 #include "src/access/device_key.h"
 #include "src/access/hex.h"
 #include "src/access/memory_credential_store.h"
-#include "src/main/async_runtime.h"
+#include "src/main/transport/async_runtime.h"
 #include "src/main/commands.h"
-#include "src/main/socket_login.h"
+#include "src/main/transport/socket_login.h"
 #include "tests/support/headless_shell.h"
 
 namespace {
@@ -106,7 +106,7 @@ struct Client {
       return store;
     };
     std::promise<Reply> replied;
-    open_relay_connection("manager", shell, async, runtime, options, [&](Reply r) { replied.set_value(r); });
+    socket_open("manager", shell, async, runtime, options, [&](Reply r) { replied.set_value(r); });
     auto reply = replied.get_future().get();
     if (!reply) throw std::runtime_error("login failed: " + reply.error());
   }

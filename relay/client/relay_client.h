@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "src/shell/expected.h"
+#include "src/base/expected.h"
 
 namespace nookling::relay {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "src/shell/expected.h"
+#include "src/base/expected.h"
 
 namespace nookling::relay {
 

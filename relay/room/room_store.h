@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "relay/sqlite_db.h"
-#include "src/shell/expected.h"
+#include "src/base/expected.h"
 
 namespace nookling::relay {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "src/access/access_errors.h"
-#include "src/access/utf8.h"
+#include "src/base/utf8.h"
 
 namespace nookling::access {
 Expected<nlohmann::json> parse_device_record(std::string_view secret) {

@@ -3,7 +3,7 @@
 
 #include "src/diagnostics/diagnostics_log.h"
 #include "src/main/commands.h"
-#include "src/main/url/utf8_text.h"
+#include "src/base/utf8.h"
 
 namespace nookling {
 
@@ -22,7 +22,7 @@ Reply diagnostic_export(const std::string& caller, shell::Shell& shell, Runtime&
   if (!desktop) return fail(diagnostics::kNoDesktop);
   auto path = desktop.value() / diagnostics::export_file_name(secs);
   if (auto exported = export_diagnostics(runtime.data_dir(), path); !exported) return fail(exported.error());
-  return Json(url::to_valid_utf8(path.string()));
+  return Json(to_valid_utf8(path.string()));
 }
 
 }  // namespace nookling

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config/app_context.h"
-#include "src/diagnostics/whole_file.h"
+#include "src/base/whole_file.h"
 
 namespace nookling {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/shell/expected.h"
+#include "src/base/expected.h"
 
 namespace nookling {
 

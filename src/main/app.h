@@ -3,7 +3,7 @@
 // asynchronous runtime.
 #include <memory>
 
-#include "src/main/async_runtime.h"
+#include "src/main/transport/async_runtime.h"
 #include "src/main/runtime.h"
 #include "src/shell/shell.h"
 

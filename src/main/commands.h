@@ -14,10 +14,12 @@
 #include "config/window_table.h"
 #include "src/main/app.h"
 #include "src/main/runtime.h"
-#include "src/shell/expected.h"
+#include "src/base/expected.h"
 #include "src/shell/shell.h"
 
 namespace nookling {
+
+struct RelayConnectOptions;  // src/main/transport/socket_login.h
 
 using Json = nlohmann::json;
 using Reply = Expected<Json>;
@@ -50,6 +52,9 @@ inline constexpr std::array<std::string_view, 6> kAll = {kPet, kDays, kRoom, kIn
 // answers through `reply` when it ends.
 void socket_open(const std::string& caller, App& app, std::shared_ptr<Runtime> runtime,
                  std::function<void(Reply)> reply);
+// The same with the login's options chosen by the caller (tests and benchmarks).
+void socket_open(const std::string& caller, shell::Shell& shell, AsyncRuntime& async, std::shared_ptr<Runtime> runtime,
+                 RelayConnectOptions options, std::function<void(Reply)> reply);
 Reply socket_send(const std::string& caller, Runtime& runtime, const Json& message);
 Reply socket_close(const std::string& caller, Runtime& runtime);
 

@@ -12,7 +12,7 @@
 
 #include "config/app_context.h"
 #include "src/main/app.h"
-#include "src/main/async_runtime.h"
+#include "src/main/transport/async_runtime.h"
 #include "src/main/command_bridge.h"
 #include "src/main/profile.h"
 #include "src/main/setup.h"

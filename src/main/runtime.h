@@ -8,13 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "src/main/guarded.h"
+#include "src/base/expected.h"
+#include "src/base/guarded.h"
 #include "src/main/settings.h"
-#include "src/shell/expected.h"
+#include "src/main/transport/relay_link.h"
 
 namespace nookling {
-
-class SendQueueSender;  // src/main/send_queue.h
 
 struct Runtime {
   Runtime(std::filesystem::path settings_path, std::string profile, Settings loaded)
@@ -27,10 +26,7 @@ struct Runtime {
   const std::string profile;
   Guarded<nlohmann::json> snapshot;  // null until the first publish
   Guarded<Settings> settings;
-  // The one sending end of the current connection's queue; empty without a connection.
-  // Dropping it closes the queue, which ends that connection's socket task.
-  Guarded<std::shared_ptr<SendQueueSender>> sender;
-  std::atomic<std::uint64_t> generation{0};
+  RelayLink link;  // the relay connection: socket_open, socket_send, socket_close and their tasks
   Guarded<bool> interactive;
 
   // The per-profile data directory: where settings.json and diagnostics.json live.

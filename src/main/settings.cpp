@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "src/diagnostics/whole_file.h"
+#include "src/base/whole_file.h"
 #include "src/main/url/server_address.h"
 
 #ifndef NOOKLING_DEFAULT_SERVER

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "src/shell/expected.h"
+#include "src/base/expected.h"
 #include "src/shell/menu.h"
 
 namespace nookling::shell {

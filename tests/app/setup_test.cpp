@@ -54,7 +54,7 @@ TEST_F(SetupTest, FirstStartCreatesTheProfileDirectoryAndWritesNoSettings) {
   EXPECT_EQ(app.runtime->profile, "default");
   EXPECT_TRUE(app.runtime->interactive.get());
   EXPECT_TRUE(app.runtime->snapshot.get().is_null());
-  EXPECT_EQ(app.runtime->generation.load(), 0u);
+  EXPECT_EQ(app.runtime->link.generation.load(), 0u);
   Settings settings = app.runtime->settings.get();
   EXPECT_FALSE(settings.hidden);
   EXPECT_EQ(settings.opacity, 1.0);

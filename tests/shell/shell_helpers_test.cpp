@@ -1,4 +1,4 @@
-// The toolkit-free rules of the GTK shell: accelerators, event names, the own origin, folders.
+// The toolkit-free rules of the GTK shell: accelerators, the own origin, folders.
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "src/shell/gtk/accelerator.h"
-#include "src/shell/gtk/event_names.h"
 #include "src/shell/gtk/own_origin.h"
 #include "src/shell/gtk/xdg_paths.h"
 
@@ -32,23 +31,6 @@ TEST(Accelerator, MalformedOnesAreErrors) {
   for (auto text : {"", "CmdOrCtrl+", "+Q", "CmdOrCtrl+Shift", "Q+CmdOrCtrl", "A+B", "CmdOrCtrl++Q"}) {
     EXPECT_FALSE(gtk::to_gtk_accelerator(text)) << '"' << text << '"';
   }
-}
-
-TEST(EventNames, OnlyLettersDigitsAndFourMarks) {
-  for (auto name : {"snapshot", "note-1", "a/b:c_d", "X9"}) EXPECT_TRUE(gtk::check_event_name(name)) << name;
-  for (auto name : {"", "no spaces", "dot.ted", "quote\"", "semi;colon", "ümlaut"}) {
-    EXPECT_FALSE(gtk::check_event_name(name)) << name;
-  }
-}
-
-TEST(EventNames, PagesCannotEmitWhatTheNativeSideEmits) {
-  for (auto name : {"snapshot", "wire", "control", "navigate", "interaction", "opacity"}) {
-    auto refused = gtk::check_page_emit(name);
-    ASSERT_FALSE(refused) << name;
-    EXPECT_EQ(refused.error(), std::string("Event ") + name + " can only be emitted by the native side");
-  }
-  for (auto name : {"note", "Snapshot", "snapshot2", "page-ready"}) EXPECT_TRUE(gtk::check_page_emit(name)) << name;
-  EXPECT_FALSE(gtk::check_page_emit("bad name"));
 }
 
 TEST(OwnOrigin, OnlyTheProgramsSchemeAndHost) {

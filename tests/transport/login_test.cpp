@@ -1,7 +1,7 @@
 // socket_open against a scripted service on 127.0.0.1: every failure of the login, and the
 // login message itself.
 #include "src/access/access_errors.h"
-#include "src/main/socket_texts.h"
+#include "src/main/transport/socket_texts.h"
 #include "tests/transport/transport_fixture.h"
 
 namespace nookling::testing {
@@ -79,7 +79,7 @@ TEST_F(Login, EveryFailureReturnsItsTextAndLeavesNoConnection) {
     ASSERT_FALSE(reply);
     EXPECT_EQ(reply.error(), c.error);
     EXPECT_FALSE(has_sender());
-    EXPECT_EQ(runtime_->generation.load(), 1u);
+    EXPECT_EQ(runtime_->link.generation.load(), 1u);
     EXPECT_EQ(tasks_ended_.load(), 0);
     EXPECT_TRUE(shell_.events().empty());
   }
@@ -109,7 +109,7 @@ TEST_F(Login, OnlyTheSessionWindowMayOpen) {
     ASSERT_FALSE(reply);
     EXPECT_EQ(reply.error(), kManagerOnly);
   }
-  EXPECT_EQ(runtime_->generation.load(), 1u);
+  EXPECT_EQ(runtime_->link.generation.load(), 1u);
   EXPECT_TRUE(has_sender());
   EXPECT_EQ(relay.accepted(), 1);
   done.open();
@@ -177,7 +177,7 @@ TEST_F(Login, ASocketCloseDuringTheConnectReplacesTheAttempt) {
   RelayConnectOptions opts = options();
   opts.connect_limit = std::chrono::seconds(30);
   auto promise = std::make_shared<std::promise<Reply>>();
-  open_relay_connection("manager", shell_, *async_, runtime_, opts, [promise](Reply r) { promise->set_value(r); });
+  socket_open("manager", shell_, *async_, runtime_, opts, [promise](Reply r) { promise->set_value(r); });
   accepted.wait();
   ASSERT_TRUE(socket_close("manager", *runtime_));
   go.open();

@@ -1,5 +1,5 @@
 // socket_send, socket_close and the socket task against a scripted service on 127.0.0.1.
-#include "src/main/socket_texts.h"
+#include "src/main/transport/socket_texts.h"
 #include "tests/transport/transport_fixture.h"
 
 namespace nookling::testing {
@@ -47,14 +47,14 @@ TEST_F(SocketTask, RefusesOtherWindowsAndSendsWithoutAConnection) {
     ASSERT_FALSE(closed);
     EXPECT_EQ(closed.error(), kManagerOnly);
   }
-  EXPECT_EQ(runtime_->generation.load(), 0u);
+  EXPECT_EQ(runtime_->link.generation.load(), 0u);
   auto sent = socket_send("manager", *runtime_, nullptr);
   ASSERT_FALSE(sent);
   EXPECT_EQ(sent.error(), kDisconnected);
   auto closed = socket_close("manager", *runtime_);
   ASSERT_TRUE(closed);
   EXPECT_TRUE(closed.value().is_null());
-  EXPECT_EQ(runtime_->generation.load(), 1u);
+  EXPECT_EQ(runtime_->link.generation.load(), 1u);
 }
 
 TEST_F(SocketTask, DeliversInboundTextsUpToFourMebibytesAndDropsTheRest) {

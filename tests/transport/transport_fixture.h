@@ -14,10 +14,10 @@
 #include "src/access/device_key.h"
 #include "src/access/hex.h"
 #include "src/access/memory_credential_store.h"
-#include "src/main/async_runtime.h"
+#include "src/main/transport/async_runtime.h"
 #include "src/main/commands.h"
 #include "src/main/runtime.h"
-#include "src/main/socket_login.h"
+#include "src/main/transport/socket_login.h"
 #include "tests/support/headless_shell.h"
 #include "tests/transport/test_relay.h"
 
@@ -81,7 +81,7 @@ class TransportTest : public ::testing::Test {
   Reply open(RelayConnectOptions opts, const std::string& caller = "manager") {
     auto promise = std::make_shared<std::promise<Reply>>();
     auto future = promise->get_future();
-    open_relay_connection(caller, shell_, *async_, runtime_, std::move(opts),
+    socket_open(caller, shell_, *async_, runtime_, std::move(opts),
                           [promise](Reply reply) { promise->set_value(std::move(reply)); });
     return future.get();
   }
@@ -101,7 +101,7 @@ class TransportTest : public ::testing::Test {
       if (payload == nlohmann::json{{"type", "transport.closed"}}) ++count;
     return count;
   }
-  bool has_sender() { return runtime_->sender.get() != nullptr; }
+  bool has_sender() { return runtime_->link.sender.get() != nullptr; }
 
   HeadlessShell shell_;
   std::shared_ptr<access::MemoryCredentialStore> store_ = std::make_shared<access::MemoryCredentialStore>();

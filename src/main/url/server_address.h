@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "src/shell/expected.h"
+#include "src/base/expected.h"
 
 namespace nookling {
 

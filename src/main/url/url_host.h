@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/shell/expected.h"
+#include "src/base/expected.h"
 
 namespace nookling::url {
 

@@ -4,10 +4,10 @@
 #include <array>
 #include <vector>
 
-#include "src/main/url/ascii_chars.h"
-#include "src/main/url/percent_encoding.h"
+#include "src/base/ascii_chars.h"
+#include "src/base/percent_encoding.h"
 #include "src/main/url/url_host.h"
-#include "src/main/url/utf8_text.h"
+#include "src/base/utf8.h"
 
 namespace nookling::url {
 namespace {

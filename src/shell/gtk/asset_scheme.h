@@ -7,7 +7,7 @@
 #include <webkit2/webkit2.h>
 
 #include "config/app_context.h"
-#include "src/shell/expected.h"
+#include "src/base/expected.h"
 
 namespace nookling::shell::gtk {
 

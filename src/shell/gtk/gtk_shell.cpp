@@ -10,9 +10,10 @@
 #include <system_error>
 
 #include "config/window_table.h"
+#include "src/base/json_text.h"
+#include "src/shell/event_names.h"
 #include "src/shell/gtk/asset_scheme.h"
 #include "src/shell/gtk/embedded_resources.h"
-#include "src/shell/gtk/event_names.h"
 #include "src/shell/gtk/gtk_menus.h"
 #include "src/shell/gtk/own_origin.h"
 #include "src/shell/gtk/tray_icon.h"
@@ -22,15 +23,11 @@ namespace nookling::shell::gtk {
 
 namespace {
 
-constexpr const char* kNoUpdater = "更新功能在此平台不可用";
-
 std::optional<std::string> env(const char* name) {
   const char* value = std::getenv(name);
   if (!value) return std::nullopt;
   return std::string(value);
 }
-
-std::string to_json_text(const Json& value) { return value.dump(-1, ' ', true, Json::error_handler_t::replace); }
 
 // The page's one reply to one call. Whatever happens to the call, the page gets exactly one
 // answer: a body that drops its reply without sending answers "ended without a reply".
@@ -48,7 +45,7 @@ class PendingReply {
   void send(Expected<Json> result) {
     if (sent_.exchange(true)) return;
     Json envelope = result ? Json{{"ok", true}, {"value", result.value()}} : Json{{"ok", false}, {"error", result.error()}};
-    auto text = to_json_text(envelope);
+    auto text = json_text(envelope);
     auto* reply = reply_;
     auto* context = context_;
     queue_.post([reply, context, text = std::move(text)] {
@@ -89,23 +86,6 @@ void set_default_window_icon() {
   g_object_unref(loader);
 }
 
-// Argument errors in the bridge's one form.
-Error invalid_args(const std::string& key, const std::string& command, const std::string& reason) {
-  return fail("invalid args `" + key + "` for command `" + command + "`: " + reason);
-}
-
-Expected<std::string> string_arg(const Json& args, const std::string& key, const std::string& command) {
-  auto found = args.find(key);
-  if (found == args.end()) return invalid_args(key, command, "command " + command + " missing required key " + key);
-  if (!found->is_string()) return invalid_args(key, command, "invalid type: expected a string");
-  return found->get<std::string>();
-}
-
-Json optional_arg(const Json& args, const std::string& key) {
-  auto found = args.find(key);
-  return found == args.end() ? Json() : *found;
-}
-
 }  // namespace
 
 Expected<std::unique_ptr<GtkShell>> GtkShell::create(ShellOptions options) {
@@ -116,7 +96,10 @@ Expected<std::unique_ptr<GtkShell>> GtkShell::create(ShellOptions options) {
   return std::unique_ptr<GtkShell>(std::make_unique<GtkShellImpl>(std::move(options)));
 }
 
-GtkShellImpl::GtkShellImpl(ShellOptions options) : options_(std::move(options)), main_thread_(std::this_thread::get_id()) {
+GtkShellImpl::GtkShellImpl(ShellOptions options)
+    : options_(std::move(options)),
+      main_thread_(std::this_thread::get_id()),
+      router_(PageCallRules{options_.admit_shell_command, options_.identity.version}, static_cast<PageHost&>(*this)) {
   g_set_prgname(options_.identity.package_name.empty() ? "nookling" : options_.identity.package_name.c_str());
   g_set_application_name(options_.identity.product_name.c_str());
   set_default_window_icon();
@@ -144,7 +127,9 @@ GtkShellImpl::~GtkShellImpl() {
   if (context_) g_object_unref(context_);
 }
 
-void GtkShellImpl::set_command_handler(std::function<bool(CommandCall)> handler) { command_handler_ = std::move(handler); }
+void GtkShellImpl::set_command_handler(std::function<bool(CommandCall)> handler) {
+  router_.set_command_handler(std::move(handler));
+}
 
 void GtkShellImpl::set_window_event_handler(std::function<bool(const std::string&, WindowEvent)> handler) {
   window_event_handler_ = std::move(handler);
@@ -179,7 +164,21 @@ WebViewWindow* GtkShellImpl::find(std::string_view label) {
 
 Window* GtkShellImpl::window_by_label(std::string_view label) { return find(label); }
 
-void GtkShellImpl::deliver_to(const std::string& label, const std::string& event, const std::string& payload_json) {
+void GtkShellImpl::listen(std::string_view label, const std::string& event) {
+  if (auto* window = find(label)) window->add_listener(event);
+}
+
+void GtkShellImpl::unlisten(std::string_view label, const std::string& event) {
+  if (auto* window = find(label)) window->remove_listener(event);
+}
+
+Status GtkShellImpl::start_dragging(std::string_view label) {
+  auto* window = find(label);
+  if (!window) return fail("no window labelled " + std::string(label));
+  return window->start_dragging();
+}
+
+void GtkShellImpl::deliver_to(std::string_view label, const std::string& event, const std::string& payload_json) {
   if (auto* window = find(label)) window->deliver(event, payload_json);
 }
 
@@ -189,7 +188,7 @@ void GtkShellImpl::deliver_to_all(const std::string& event, const std::string& p
 
 Status GtkShellImpl::emit_to(std::string_view label, std::string_view event, const Json& payload) {
   if (auto valid = check_event_name(event); !valid) return valid;
-  auto deliver = [this, label = std::string(label), event = std::string(event), text = to_json_text(payload)] {
+  auto deliver = [this, label = std::string(label), event = std::string(event), text = json_text(payload)] {
     deliver_to(label, event, text);
   };
   if (on_main_thread()) deliver(); else queue_.post(std::move(deliver));
@@ -198,7 +197,7 @@ Status GtkShellImpl::emit_to(std::string_view label, std::string_view event, con
 
 Status GtkShellImpl::emit_all(std::string_view event, const Json& payload) {
   if (auto valid = check_event_name(event); !valid) return valid;
-  auto deliver = [this, event = std::string(event), text = to_json_text(payload)] { deliver_to_all(event, text); };
+  auto deliver = [this, event = std::string(event), text = json_text(payload)] { deliver_to_all(event, text); };
   if (on_main_thread()) deliver(); else queue_.post(std::move(deliver));
   return {};
 }
@@ -273,79 +272,25 @@ bool GtkShellImpl::on_close_request(WebViewWindow& window) {
 
 void GtkShellImpl::on_script_message(WebViewWindow& window, JSCValue* message, WebKitScriptMessageReply* reply) {
   auto pending = std::make_shared<PendingReply>(queue_, reply, jsc_value_get_context(message), "(unnamed)");
-  Answer answer = [pending](Expected<Json> result) { pending->send(std::move(result)); };
+  std::function<void(Expected<Json>)> answer = [pending](Expected<Json> result) { pending->send(std::move(result)); };
 
   // Calls are accepted only from the program's own pages.
   if (!window.on_own_origin()) {
     answer(fail("Command refused: the page is not one of the program's own"));
     return;
   }
-  Json call;
-  if (char* text = jsc_value_to_json(message, 0)) {
-    call = Json::parse(text, nullptr, false);
-    g_free(text);
+  std::string text;
+  if (char* json = jsc_value_to_json(message, 0)) {
+    text = json;
+    g_free(json);
   }
-  if (!call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
-    answer(fail("invalid command call"));
+  auto call = read_page_call(text);
+  if (!call) {
+    answer(fail(call.error()));
     return;
   }
-  auto name = call["cmd"].get<std::string>();
-  pending->set_name(name);
-  Json args = call.value("args", Json::object());
-  if (args.is_null()) args = Json::object();
-  if (!args.is_object()) {
-    answer(fail("invalid args for command `" + name + "`: expected an object"));
-    return;
-  }
-
-  if (name.rfind("plugin:", 0) == 0) {
-    // Without a permission table nothing of the shell is open to a page.
-    auto admitted = options_.admit_shell_command ? options_.admit_shell_command(name, window.label())
-                                                 : nookling::Status(fail("Command " + name + " not allowed by ACL"));
-    if (!admitted) {
-      answer(fail(admitted.error()));
-      return;
-    }
-    run_shell_command(window, name, args, answer);
-    return;
-  }
-
-  CommandCall command{name, std::move(args), false, window.label(), answer};
-  if (!command_handler_ || !command_handler_(std::move(command))) answer(fail("Command " + name + " not found"));
-}
-
-void GtkShellImpl::run_shell_command(WebViewWindow& caller, const std::string& name, const Json& args, const Answer& answer) {
-  auto command = name.substr(name.find('|') + 1);
-  if (name == "plugin:event|listen" || name == "plugin:event|unlisten") {
-    auto event = string_arg(args, "event", command);
-    if (!event) return answer(fail(event.error()));
-    if (auto valid = check_event_name(event.value()); !valid) return answer(fail(valid.error()));
-    if (name == "plugin:event|listen") caller.add_listener(event.value()); else caller.remove_listener(event.value());
-    return answer(Json());
-  }
-  if (name == "plugin:event|emit" || name == "plugin:event|emit_to") {
-    auto event = string_arg(args, "event", command);
-    if (!event) return answer(fail(event.error()));
-    if (auto allowed = check_page_emit(event.value()); !allowed) return answer(fail(allowed.error()));
-    auto payload = to_json_text(optional_arg(args, "payload"));
-    if (name == "plugin:event|emit") {
-      deliver_to_all(event.value(), payload);
-    } else {
-      auto target = string_arg(args, "target", command);
-      if (!target) return answer(fail(target.error()));
-      deliver_to(target.value(), event.value(), payload);
-    }
-    return answer(Json());
-  }
-  if (name == "plugin:window|start_dragging") {
-    auto started = caller.start_dragging();
-    return answer(started ? Expected<Json>(Json()) : Expected<Json>(fail(started.error())));
-  }
-  if (name == "plugin:app|version") return answer(Json(options_.identity.version));
-  if (name.rfind("plugin:updater|", 0) == 0 || name == "plugin:process|restart" || name == "plugin:resources|close") {
-    return answer(fail(kNoUpdater));
-  }
-  answer(fail("Command " + name + " not found"));
+  pending->set_name(call.value().name);
+  router_.route(std::move(call).value(), window.label(), std::move(answer));
 }
 
 }  // namespace nookling::shell::gtk

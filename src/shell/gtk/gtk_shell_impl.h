@@ -1,5 +1,6 @@
 #pragma once
-// The GTK shell's implementation: owns the windows, routes the pages' calls and events.
+// The GTK shell's implementation: owns the windows and carries the pages' calls to the shared
+// router (src/shell/page_calls.h) and its events to the pages.
 #include <functional>
 #include <map>
 #include <memory>
@@ -10,11 +11,12 @@
 #include "src/shell/gtk/gtk_shell.h"
 #include "src/shell/gtk/main_loop_queue.h"
 #include "src/shell/gtk/web_view_window.h"
+#include "src/shell/page_calls.h"
 #include "src/shell/shell.h"
 
 namespace nookling::shell::gtk {
 
-class GtkShellImpl final : public GtkShell, private WindowHost {
+class GtkShellImpl final : public GtkShell, private WindowHost, private PageHost {
  public:
   explicit GtkShellImpl(ShellOptions options);
   ~GtkShellImpl() override;
@@ -44,10 +46,13 @@ class GtkShellImpl final : public GtkShell, private WindowHost {
   void on_script_message(WebViewWindow& window, JSCValue* message, WebKitScriptMessageReply* reply) override;
   void on_item_chosen(const std::string& id) override;
 
-  using Answer = std::function<void(Expected<Json>)>;
-  void run_shell_command(WebViewWindow& caller, const std::string& name, const Json& args, const Answer& answer);
-  void deliver_to(const std::string& label, const std::string& event, const std::string& payload_json);
-  void deliver_to_all(const std::string& event, const std::string& payload_json);
+  // PageHost
+  void listen(std::string_view label, const std::string& event) override;
+  void unlisten(std::string_view label, const std::string& event) override;
+  void deliver_to(std::string_view label, const std::string& event, const std::string& payload_json) override;
+  void deliver_to_all(const std::string& event, const std::string& payload_json) override;
+  Status start_dragging(std::string_view label) override;
+
   WebViewWindow* find(std::string_view label);
 
   ShellOptions options_;
@@ -55,7 +60,7 @@ class GtkShellImpl final : public GtkShell, private WindowHost {
   MainLoopQueue queue_;
   WebKitWebContext* context_ = nullptr;
   std::vector<std::unique_ptr<WebViewWindow>> windows_;  // table order
-  std::function<bool(CommandCall)> command_handler_;
+  PageCallRouter router_;
   std::function<bool(const std::string&, WindowEvent)> window_event_handler_;
   std::function<void(const std::string&)> menu_handler_;
   GtkWidget* menu_bar_ = nullptr;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/app_context.h"
-#include "src/shell/expected.h"
+#include "src/base/expected.h"
 
 namespace nookling::shell::gtk {
 

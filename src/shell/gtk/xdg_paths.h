@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "src/shell/expected.h"
+#include "src/base/expected.h"
 
 namespace nookling::shell::gtk {
 

@@ -1,0 +1,52 @@
+// Replacing a file whole: a failure part way leaves the old content and no stray file.
+#include <sys/resource.h>
+
+#include <csignal>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "src/base/whole_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace nookling {
+namespace {
+
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+TEST(WholeFile, ReadsWhatWasReplaced) {
+  TempDir dir;
+  EXPECT_FALSE(read_whole_file(dir / "none").has_value());
+  EXPECT_FALSE(read_whole_file(dir.path()).has_value());
+  const std::string bytes("a\0b\xFF", 4);
+  ASSERT_TRUE(replace_whole_file(dir / "f", bytes));
+  EXPECT_EQ(read_whole_file(dir / "f"), bytes);
+  ASSERT_TRUE(replace_whole_file(dir / "f", ""));
+  EXPECT_EQ(read_whole_file(dir / "f"), "");
+}
+
+// The process's file size limit makes the write fail part way, as a full disk would.
+TEST(WholeFile, AWriteThatFailsPartWayKeepsTheOldFile) {
+  TempDir dir;
+  auto path = dir / "settings.json";
+  std::ofstream(path) << "old content";
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto replaced = replace_whole_file(path, std::string(100000, 'n'));
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+
+  ASSERT_FALSE(replaced);
+  EXPECT_EQ(replaced.error(), "File too large");
+  EXPECT_EQ(read_file(path), "old content");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+}  // namespace
+}  // namespace nookling
