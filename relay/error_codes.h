@@ -22,4 +22,20 @@ inline constexpr std::string_view kUnavailable = "UNAVAILABLE";
 inline constexpr std::string_view kRateLimit = "RATE_LIMIT";
 inline constexpr std::string_view kCapacity = "CAPACITY";  // also the answer to an internal failure
 
+// The shared room and its assistant.
+inline constexpr std::string_view kRoomInvalid = "ROOM_INVALID";  // no such record here, or not yours, or not now
+inline constexpr std::string_view kRoomLimit = "ROOM_LIMIT";      // a list of the room is full
+inline constexpr std::string_view kFeatureRetired = "FEATURE_RETIRED";
+inline constexpr std::string_view kAiNoContext = "AI_NO_CONTEXT";
+inline constexpr std::string_view kAiUnconfigured = "AI_UNCONFIGURED";
+inline constexpr std::string_view kAiPermission = "AI_PERMISSION";
+inline constexpr std::string_view kAiAuth = "AI_AUTH";
+inline constexpr std::string_view kAiBalance = "AI_BALANCE";
+inline constexpr std::string_view kAiRateLimit = "AI_RATE_LIMIT";
+inline constexpr std::string_view kAiUnavailable = "AI_UNAVAILABLE";
+inline constexpr std::string_view kAiResponseInvalid = "AI_RESPONSE_INVALID";
+inline constexpr std::string_view kAiQuota = "AI_QUOTA";
+inline constexpr std::string_view kAiBusy = "AI_BUSY";
+inline constexpr std::string_view kAiCancelled = "AI_CANCELLED";
+
 }  // namespace nookling::relay::codes

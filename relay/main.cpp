@@ -20,9 +20,12 @@ using nookling::relay::ServerOptions;
 constexpr const char* kUsage =
     "usage:\n"
     "  nookling-relay [serve] --data DIR [--address 127.0.0.1] [--port 4318] [--rate 20]\n"
+    "                 [--ai-key-file FILE] [--ai-endpoint https://api.deepseek.com] [--ai-model deepseek-chat]\n"
+    "                 [--ai-timeout 45] [--ai-daily-limit 20]\n"
     "  nookling-relay provision --data DIR --profile NAME --server ADDRESS [--replace]\n"
     "\n"
-    "serve      runs the relay service on ws://ADDRESS:PORT/ws until SIGINT or SIGTERM.\n"
+    "serve      runs the relay service on ws://ADDRESS:PORT/ws until SIGINT or SIGTERM. The shared\n"
+    "           room's assistant runs only with --ai-key-file, a file holding the API key.\n"
     "provision  creates a device for the program's profile NAME and the service ADDRESS exactly as\n"
     "           the program stores it (such as http://127.0.0.1:4318): registers it in DIR and writes\n"
     "           its record to the Secret Service of this session. Works while the server runs.\n";
@@ -59,10 +62,24 @@ int serve(const Arguments& args) {
       options.port = static_cast<unsigned short>(port);
     }
     if (args.values.count("rate")) options.connection.frames_per_second = std::stod(args.values.at("rate"));
+    if (args.values.count("ai-timeout")) {
+      double seconds = std::stod(args.values.at("ai-timeout"));
+      if (!(seconds >= 1 && seconds <= 600)) throw std::out_of_range("ai-timeout");
+      options.assistant.timeout = std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
+    }
+    if (args.values.count("ai-daily-limit")) {
+      long long limit = std::stoll(args.values.at("ai-daily-limit"));
+      if (limit < 0 || limit > 100000) throw std::out_of_range("ai-daily-limit");
+      options.assistant.daily_limit = limit;
+    }
   } catch (const std::exception&) {
-    std::cerr << "nookling-relay: --port takes 0 to 65535 and --rate a number\n";
+    std::cerr << "nookling-relay: --port takes 0 to 65535, --rate a number, --ai-timeout 1 to 600 seconds and "
+                 "--ai-daily-limit 0 to 100000\n";
     return 2;
   }
+  if (args.values.count("ai-key-file")) options.assistant.key_file = args.values.at("ai-key-file");
+  if (args.values.count("ai-endpoint")) options.assistant.endpoint = args.values.at("ai-endpoint");
+  if (args.values.count("ai-model")) options.assistant.model = args.values.at("ai-model");
   boost::asio::io_context io(1);
   auto server = nookling::relay::Server::create(io, options);
   if (!server) {

@@ -15,6 +15,8 @@
 
 namespace nookling::relay {
 
+class Assistant;
+
 using Clock = std::function<std::int64_t()>;  // milliseconds since the Unix epoch
 std::int64_t system_now();
 
@@ -24,6 +26,7 @@ struct Relay {
   RelayLimits limits;
   SessionRegistry sessions;
   PairingGuard pairing_guard;
+  Assistant* assistant = nullptr;  // the shared room's assistant, owned by the server; null in bare setups
 };
 
 // A handler's answer: the result's own members, or a refusal code as the error text.

@@ -1,5 +1,6 @@
 #include "relay/request_rules.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -8,6 +9,7 @@
 #include "relay/drawing_rule.h"
 #include "relay/error_codes.h"
 #include "relay/profile_rules.h"
+#include "relay/room/room_limits.h"
 #include "relay/text_rules.h"
 
 namespace nookling::relay {
@@ -120,6 +122,41 @@ bool diagnostic_report_rule(const json& m) {
          is_word(m["category"], kReportCategories) && (!m.contains("traceId") || is_uuid_member(m, "traceId"));
 }
 
+// The shared room's members: texts within their limits after trimming, ids, flags.
+Rule room_rule(std::initializer_list<std::pair<const char*, std::size_t>> texts, bool with_id = false,
+               const char* flag = nullptr) {
+  std::vector<std::pair<std::string, std::size_t>> limits;
+  for (const auto& [key, max] : texts) limits.emplace_back(key, max);
+  return [limits, with_id, flag](const json& m) {
+    std::vector<std::string_view> allowed{"op", "rid"};
+    if (with_id) allowed.push_back("id");
+    if (flag) allowed.push_back(flag);
+    for (const auto& [key, max] : limits) allowed.push_back(key);
+    for (const auto& [key, value] : m.items())
+      if (std::find(allowed.begin(), allowed.end(), key) == allowed.end()) return false;
+    if (with_id && !is_uuid_member(m, "id")) return false;
+    if (flag && !is_bool(m, flag)) return false;
+    for (const auto& [key, max] : limits)
+      if (!m.contains(key) || !is_text_within(m[key], 1, max, true)) return false;
+    return true;
+  };
+}
+
+bool search_rule(const json& m) {
+  return has_only(m, {"op", "rid", "query"}) && m.contains("query") &&
+         is_text_within(m["query"], 0, room::kSearchQueryMax, true);
+}
+
+bool preferences_rule(const json& m) {
+  return has_only(m, {"op", "rid", "chatAI", "tasks"}) && is_bool(m, "chatAI") && is_bool(m, "tasks");
+}
+
+constexpr std::array<std::string_view, 3> kAssistPurposes{"memory", "dates", "recall"};
+
+bool assist_rule(const json& m) {
+  return has_only(m, {"op", "rid", "purpose"}) && m.contains("purpose") && is_word(m["purpose"], kAssistPurposes);
+}
+
 Rule no_members() {
   return [](const json& m) { return has_only(m, {"op", "rid"}); };
 }
@@ -153,13 +190,27 @@ const std::vector<CatalogueEntry>& catalogue() {
       {"action.send", action_send_rule},
       {"action.ack", action_ack_rule},
       {"letter.delete", one_uuid("id")},
-      // The shared room, assistant, memories, tasks, pet, games, garden, places, shared days,
-      // diagnostics and statistics belong to the protocol but are not offered yet.
-      {"room.preferences", {}}, {"chat.send", {}}, {"chat.delete", {}}, {"chat.locate", {}},
-      {"chat.search", {}}, {"ai.ask", {}}, {"ai.assist", {}}, {"memory.propose", {}},
-      {"memory.accept", {}}, {"memory.delete", {}}, {"task.create", {}}, {"task.invite", {}},
-      {"task.respond", {}}, {"task.talk", {}}, {"task.share", {}}, {"task.agree", {}},
-      {"task.close", {}}, {"pet.adopt", {}}, {"pet.respond", {}}, {"pet.care", {}},
+      // The shared room: consents, chat, the assistant, memories and icebreaker tasks
+      {"room.preferences", preferences_rule},
+      {"chat.send", room_rule({{"text", room::kMessageTextMax}}, true)},
+      {"chat.delete", one_uuid("id")},
+      {"chat.locate", one_uuid("id")},
+      {"chat.search", search_rule},
+      {"ai.ask", room_rule({{"question", room::kMessageTextMax}})},
+      {"ai.assist", assist_rule},
+      {"memory.propose", room_rule({{"text", room::kMemoryTextMax}})},
+      {"memory.accept", one_uuid("id")},
+      {"memory.delete", one_uuid("id")},
+      {"task.create", room_rule({{"goal", room::kGoalTextMax}})},
+      {"task.invite", room_rule({{"goal", room::kGoalTextMax}}, true)},
+      {"task.respond", room_rule({}, true, "accept")},
+      {"task.talk", room_rule({{"text", room::kMessageTextMax}}, true)},
+      {"task.share", room_rule({{"text", room::kShareTextMax}}, true)},
+      {"task.agree", room_rule({{"text", room::kAgreementTextMax}}, true)},
+      {"task.close", one_uuid("id")},
+      // The shared pet, games, garden, places and shared days belong to the protocol but are
+      // not offered yet.
+      {"pet.adopt", {}}, {"pet.respond", {}}, {"pet.care", {}},
       {"pet.decorate", {}}, {"pet.photo", {}}, {"mini.create", {}}, {"mini.respond", {}},
       {"mini.answer", {}}, {"mini.drawing", {}}, {"mini.close", {}}, {"game.create", {}},
       {"game.respond", {}}, {"game.cancel", {}}, {"game.answer", {}}, {"garden.create", {}},

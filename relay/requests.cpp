@@ -9,6 +9,7 @@
 #include "relay/random_ids.h"
 #include "relay/relay_log.h"
 #include "relay/request_rules.h"
+#include "relay/room/room_ops.h"
 #include "relay/status_ops.h"
 #include "src/base/json_text.h"
 
@@ -28,6 +29,14 @@ const std::unordered_map<std::string_view, Handler>& handlers() {
       {"profile.quick", profile_quick}, {"action.send", action_send},     {"action.ack", action_ack},
       {"letter.delete", letter_delete},   {"telemetry.record", telemetry_record},
       {"telemetry.preference", telemetry_preference}, {"diagnostic.report", diagnostic_report},
+      // The shared room
+      {"room.preferences", room_preferences}, {"chat.send", chat_send},     {"chat.delete", chat_delete},
+      {"chat.locate", chat_locate},           {"chat.search", chat_search}, {"ai.ask", ai_ask},
+      {"ai.assist", ai_assist},               {"memory.propose", memory_propose},
+      {"memory.accept", memory_accept},       {"memory.delete", memory_delete},
+      {"task.create", task_create},           {"task.invite", task_invite}, {"task.respond", task_respond},
+      {"task.talk", task_talk},               {"task.share", task_share},   {"task.agree", task_agree},
+      {"task.close", task_close},
   };
   return table;
 }

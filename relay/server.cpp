@@ -20,7 +20,20 @@ Expected<std::unique_ptr<Server>> Server::create(asio::io_context& io, ServerOpt
   if (options.data_dir.empty()) return fail("a data directory is required");
   auto storage = Storage::open(options.data_dir);
   if (!storage) return fail(storage.error());
+  std::unique_ptr<AssistantProvider> provider;
+  if (!options.assistant.key_file.empty()) {
+    auto key = read_api_key(options.assistant.key_file);
+    if (!key) return fail(key.error());
+    auto client = make_chat_completions_client(
+        {options.assistant.endpoint, options.assistant.model, std::move(key).value(), options.assistant.timeout});
+    if (!client) return fail(client.error());
+    provider = std::move(client).value();
+  }
   std::unique_ptr<Server> server(new Server(io, std::move(options), std::move(storage).value()));
+  server->assistant_ = std::make_unique<Assistant>(io.get_executor(), std::move(provider),
+                                                   server->options_.assistant.daily_limit,
+                                                   server->options_.assistant.workers);
+  server->relay_.assistant = server->assistant_.get();
 
   boost::system::error_code ec;
   auto address = asio::ip::make_address(server->options_.address, ec);
@@ -49,6 +62,8 @@ Server::~Server() = default;
 
 void Server::start() {
   log_always("listening on ws://" + options_.address + ":" + std::to_string(port_) + "/ws");
+  log_always(assistant_->ready() ? "assistant: " + options_.assistant.model + " at " + options_.assistant.endpoint
+                               : std::string("assistant: off (no key file)"));
   accept();
   schedule_sweep();
 }

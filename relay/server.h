@@ -11,6 +11,7 @@
 
 #include "relay/limits.h"
 #include "relay/relay_core.h"
+#include "relay/room/assistant.h"
 #include "relay/server_load.h"
 #include "src/base/expected.h"
 
@@ -25,6 +26,7 @@ struct ServerOptions {
   Clock clock = system_now;
   ConnectionLimits connection;
   RelayLimits limits;
+  AssistantOptions assistant;
 };
 
 class Server {
@@ -56,6 +58,7 @@ class Server {
   ServerOptions options_;
   std::unique_ptr<Storage> storage_;
   Relay relay_;
+  std::unique_ptr<Assistant> assistant_;
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::steady_timer sweep_timer_;
   std::list<std::weak_ptr<Connection>> connections_;  // oldest first

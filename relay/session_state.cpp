@@ -1,6 +1,7 @@
 #include "relay/session_state.h"
 
 #include "relay/profile_rules.h"
+#include "relay/room/room_state.h"
 
 namespace nookling::relay {
 
@@ -35,6 +36,7 @@ json state_message(Relay& relay, const std::string& device) {
     state["peerProfile"] = profile_of(relay, relay.storage.device(link->peer));
     state["peerOnline"] = relay.sessions.online(link->peer);
     state["peerAvailable"] = available(relay, link->peer);
+    state["room"] = room_record(relay, device, *link);
   }
   return state;
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "relay/random_ids.h"
+#include "relay/room/room_store.h"
 
 namespace nookling::relay {
 
@@ -109,7 +110,10 @@ Expected<std::unique_ptr<Storage>> Storage::open(const std::string& data_dir) {
   return storage;
 }
 
-Status Storage::migrate() { return db_.exec(kSchema); }
+Status Storage::migrate() {
+  if (auto done = db_.exec(kSchema); !done) return done;
+  return migrate_room(db_);
+}
 
 Status Storage::add_device(const DeviceRow& d) {
   auto s = db_.prepare("INSERT INTO devices(id, public_key, token_hash, label, created) VALUES(?,?,?,?,?)");

@@ -76,7 +76,7 @@ class Storage {
   // Pairings: a device belongs to at most one.
   std::optional<PairLink> pair_of(const std::string& device);
   Expected<std::string> create_pair(const std::string& a, const std::string& b);
-  // Removes the pairing and everything kept for it (its actions and letters).
+  // Removes the pairing and everything kept for it (its actions and letters, and its shared room).
   Status dissolve_pair(const std::string& pair);
 
   // Pairing codes: at most one per device.
@@ -104,6 +104,10 @@ class Storage {
   std::int64_t letter_bytes_for(const std::string& recipient, std::int64_t now);
   Status delete_action(const std::string& id);
   Status delete_expired_actions(std::int64_t now);
+
+  // The connection itself, for the shared room's tables (relay/room/room_store.h), which live
+  // in the same file so that dissolving a pairing removes them in the same transaction.
+  Database& database() { return db_; }
 
  private:
   explicit Storage(Database db) : db_(std::move(db)) {}

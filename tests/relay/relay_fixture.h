@@ -46,6 +46,7 @@ class RelayServerFixture : public ::testing::Test {
     options.connection.frame_burst = rate_ * 2;
     options.clock = [this] { return system_now() + clock_shift_.load(); };
     options.limits = limits_;
+    options.assistant = assistant_;
     configure(options);
     auto server = Server::create(io_, options);
     ASSERT_TRUE(server) << server.error();
@@ -159,6 +160,7 @@ class RelayServerFixture : public ::testing::Test {
 
   double rate_ = 0;  // unlimited unless a test says otherwise
   RelayLimits limits_;
+  AssistantOptions assistant_;  // no key file: the assistant is off unless a test sets one
   std::string data_dir_;
   boost::asio::io_context io_;
   std::unique_ptr<Server> server_;

@@ -38,7 +38,7 @@ TEST_F(Refusals, MalformedRequestsAreRefusedWithTheirRid) {
       {{{"op", "profile.set"}, {"profile", json::object()}, {"duration", 30}}, "INVALID"},
       {{{"op", "auth"}}, "INVALID"},
       {{{"op", "no.such.op"}}, "INVALID"},
-      {{{"op", "chat.send"}, {"id", id}, {"text", "hello"}}, "UNSUPPORTED"},
+      {{{"op", "pet.photo"}}, "UNSUPPORTED"},
       {{{"op", "game.create"}}, "UNSUPPORTED"},
       {{{"op", "diagnostic.report"}, {"category", "other"}, {"traceId", "not-a-uuid"}}, "INVALID"},
       {{{"op", 7}}, "INVALID"},

@@ -1,0 +1,51 @@
+#pragma once
+// How much the shared room keeps and shows. Every list is bounded so that a viewer's whole
+// `state` stays well below the 4 MiB a program reads: even with texts of control characters
+// (six bytes each once escaped) it comes to about 2.5 MiB.
+#include <cstdint>
+#include <cstddef>
+
+namespace nookling::relay::room {
+
+// Texts, in UTF-16 code units after trimming, as the request catalogue has them.
+inline constexpr std::size_t kMessageTextMax = 2000;  // a chat message, a private turn
+inline constexpr std::size_t kMemoryTextMax = 300;
+inline constexpr std::size_t kGoalTextMax = 500;
+inline constexpr std::size_t kShareTextMax = 500;
+inline constexpr std::size_t kAgreementTextMax = 300;
+inline constexpr std::size_t kSearchQueryMax = 100;
+inline constexpr std::size_t kDayTitleMax = 24;
+
+constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
+
+// Chat: the panel promises 90 days and 1,000 messages per pair, the latest 40 shown.
+inline constexpr std::int64_t kChatShown = 40;
+inline constexpr std::int64_t kSearchShown = 40;
+inline constexpr std::int64_t kChatKept = 1000;  // beyond this the oldest messages go
+inline constexpr std::int64_t kChatTtlMs = 90 * kDayMs;
+inline constexpr std::int64_t kLocateContext = 3;  // messages on either side of a located one
+inline constexpr std::int64_t kCitationsMax = 8;
+
+// Memories: at most 30 confirmed, and a bounded number of proposals awaiting the partner.
+inline constexpr std::int64_t kConfirmedMemoriesMax = 30;
+inline constexpr std::int64_t kProposedMemoriesMax = 20;
+
+// The assistant's suggestions awaiting review, per pair; each has 1 to 8 sources.
+inline constexpr std::int64_t kSuggestionsMax = 8;
+inline constexpr std::int64_t kSourcesMax = 8;
+
+// Icebreaker tasks: invitations last 7 days, records 14, one invitation a day per person.
+inline constexpr std::int64_t kTasksMax = 6;        // kept per pair, whatever their phase
+inline constexpr std::int64_t kTaskTurnsMax = 12;   // one person's private turns in one task
+inline constexpr std::int64_t kTaskSharesMax = 10;
+inline constexpr std::int64_t kInviteTtlMs = 7 * kDayMs;
+inline constexpr std::int64_t kTaskTtlMs = 14 * kDayMs;
+inline constexpr std::int64_t kInvitesPerDay = 1;
+
+// The room's day (quota, invitations) runs in UTC+8, like the shared pet's.
+inline constexpr std::int64_t kRoomDayOffsetMs = 8LL * 60 * 60 * 1000;
+
+// The sender id of the assistant's chat messages.
+inline constexpr const char* kAssistantSender = "assistant";
+
+}  // namespace nookling::relay::room
