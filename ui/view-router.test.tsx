@@ -39,11 +39,21 @@ describe("ViewRouter", () => {
     expect(bridge!.calls.map((c) => c.command)).toContain("socket_open");
   });
 
+  const info = () => ({ server: "https://relay.example.org", hidden: false });
   it.each([
-    ["a command's error text", () => { throw "运行时未就绪"; }, "联机模块初始化失败：运行时未就绪"],
-    ["a script error", () => null, "联机模块初始化失败：TypeError: "],
-  ])("publishes one failure snapshot when the start fails with %s", async (_name, nativeInfo, prefix) => {
-    const { bridge, root } = await route("?view=manager", true, (b) => b.handle("native_info", nativeInfo));
+    ["a command's error text", (b: FakeBridge) => b.handle("native_info", () => { throw "运行时未就绪"; }), "联机模块初始化失败：运行时未就绪"],
+    [
+      "a script error",
+      (b: FakeBridge) => {
+        b.handle("native_info", info);
+        b.listen = async () => {
+          throw new TypeError("no listening here");
+        };
+      },
+      "联机模块初始化失败：TypeError: no listening here",
+    ],
+  ])("publishes one failure snapshot when the start fails with %s", async (_name, setup, prefix) => {
+    const { bridge, root } = await route("?view=manager", true, setup);
     const publishes = bridge!.calls.filter((c) => c.command === "publish");
     expect(publishes).toHaveLength(1);
     const snapshot = publishes[0]!.args.snapshot as Record<string, unknown>;

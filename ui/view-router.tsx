@@ -1,5 +1,6 @@
 import { createRoot } from "react-dom/client";
 import { inShell, invoke } from "./shell";
+import { WindowLabels } from "./shell/window-labels";
 import { defaultProfile, defaultSnapshot } from "./session/records";
 import { RelaySessionManager } from "./session/manager/relay-session-manager";
 import { PetWindowView } from "./pet/pet-window-view";
@@ -21,7 +22,7 @@ export function ViewRouter(search: string = window.location.search): void {
   const query = new URLSearchParams(search);
   const view = query.get("view");
 
-  if (view === "manager" && inShell) {
+  if (view === WindowLabels.manager && inShell) {
     RelaySessionManager().catch((reason: unknown) => {
       const snapshot = { ...defaultSnapshot(), error: START_FAILED + reasonText(reason) };
       invoke("publish", { snapshot }).catch(() => {});
@@ -29,7 +30,7 @@ export function ViewRouter(search: string = window.location.search): void {
     return;
   }
 
-  document.body.className = view === "pet" ? "pet-page" : "panel-page";
+  document.body.className = view === WindowLabels.pet ? "pet-page" : "panel-page";
   const root = document.getElementById("root");
   if (!root) return;
   createRoot(root).render(chooseView(view, query));
@@ -45,7 +46,7 @@ function chooseView(view: string | null, query: URLSearchParams) {
       </main>
     );
   }
-  if (view === "pet" && inShell) return <PetWindowView />;
+  if (view === WindowLabels.pet && inShell) return <PetWindowView />;
   return (
     <>
       <UpdaterPanel />

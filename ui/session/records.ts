@@ -1,6 +1,6 @@
 // The session snapshot and the records it carries. The session window owns the one snapshot;
-// the pet window and the panel hold read-only copies. Members that the service adds beyond
-// these are carried along and read by nothing.
+// the pet window and the panel hold read-only copies. The session window reads what the service
+// sends into these types at its wire boundary (./wire), so they hold for every snapshot.
 import type { ActionKind } from "./action-kinds";
 
 export type Uuid = string;

@@ -19,7 +19,7 @@ import {
   StrokeColors,
   StrokeWidths,
 } from "./records";
-import { TelemetrySchemas } from "../diagnostics/telemetry-schemas";
+import { TelemetrySchemas } from "./telemetry-schemas";
 
 const UUID_PATTERN =
   /^(?:[0-9a-f]{8}-[0-9a-f]{4}-[1-8][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}|0{8}-0{4}-0{4}-0{4}-0{12}|f{8}-f{4}-f{4}-f{4}-f{12})$/i;

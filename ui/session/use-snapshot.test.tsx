@@ -83,6 +83,28 @@ describe("useSnapshot in the shell", () => {
     expect(bridge.listenerCount("snapshot")).toBe(0);
   });
 
+  it("stops a listening that is set up only after the view went away, and never fetches", async () => {
+    const { bridge, useSnapshot } = await loadInShell();
+    bridge.handle("get_snapshot", () => stored("https://stored.example"));
+    // Listening stands only when the test says so.
+    const listen = bridge.listen.bind(bridge);
+    let stand: () => void = () => {};
+    bridge.listen = (event, handler) => {
+      const standing = listen(event, handler);
+      return new Promise((resolve) => (stand = () => resolve(standing)));
+    };
+    const seen: Snapshot[] = [];
+    let view: ReturnType<typeof render> | undefined;
+    await act(async () => {
+      view = render(<Probe hook={useSnapshot} seen={seen} />);
+    });
+    expect(bridge.listenerCount("snapshot")).toBe(1);
+    view!.unmount();
+    await act(async () => stand());
+    expect(bridge.listenerCount("snapshot")).toBe(0);
+    expect(bridge.calls.filter((c) => c.command === "get_snapshot")).toEqual([]);
+  });
+
   it("sends commands through relay", async () => {
     const { bridge, sendCommand, inShell } = await loadInShell();
     bridge.handle("relay", () => null);

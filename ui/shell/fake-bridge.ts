@@ -24,6 +24,9 @@ export function createFakeBridge(): FakeBridge {
       handlers.set(command, handler);
     },
     async invoke(command, args = {}) {
+      // The real bridge serialises the arguments at the call, as a message to the native side:
+      // copy them now, so a caller's later changes never show in what was sent.
+      args = structuredClone(args);
       calls.push({ command, args });
       const handler = handlers.get(command);
       if (!handler) throw `Command ${command} not found`;

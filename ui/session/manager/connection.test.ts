@@ -208,10 +208,12 @@ describe("login answer and loss of the transport", () => {
     await h.wire({ type: "transport.closed" });
     const s = h.last();
     expect(s).toMatchObject({ connected: false, connecting: true, peerOnline: false, peerAvailable: false });
-    expect(s).toMatchObject({ actions: [], receipts: {}, receiptOrder: [], days: [], reads: [], replied: [] });
+    expect(s).toMatchObject({ actions: [], days: [], reads: [], replied: [] });
     expect(s.room).toBeUndefined();
     expect(s.paired).toEqual({ id: "pair-1", peerId: "peer-user" });
-    expect(s.error).toBe("连接已断开，未自动重发"); // the pending send failed
+    // The pending send failed: its receipt comes back after the reset, marked failed.
+    expect(s.error).toBe("连接已断开，未自动重发");
+    expect(s).toMatchObject({ receipts: { "a-1": "failed" }, receiptOrder: ["a-1"] });
     expect(h.diagnostics()).toEqual(["TRANSPORT_ERROR"]);
     await h.advance(1000);
     expect(h.callsOf("socket_open")).toHaveLength(2);

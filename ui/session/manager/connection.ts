@@ -1,9 +1,10 @@
 // The connection lifecycle: one attempt at a time, the wait for the first `state`, back-off
 // after failures and losses, and the answer to the login.
 import { invoke } from "../../shell";
-import { logDiagnostic } from "../../diagnostics/log-diagnostic";
+import { logDiagnostic } from "./log-diagnostic";
 import { connectFailureText, loginRefusalText } from "../error-messages";
-import { failureMessage, MAX_RECONNECT_ATTEMPTS, setOrDelete, type SessionContext } from "./session-context";
+import { setOrDelete } from "../../base/set-or-delete";
+import { failureMessage, MAX_RECONNECT_ATTEMPTS, type SessionContext } from "./session-context";
 import type { ResultMessage } from "./request-layer";
 
 export const STATE_WAIT_MS = 10_000;

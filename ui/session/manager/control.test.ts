@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { action, SERVER, startSession, stateMessage, useSessionTimers } from "./session-test-harness";
+import { action, SERVER, startSession, stateMessage, useSessionTimers, type SessionHarness } from "./session-test-harness";
 
 beforeEach(() => useSessionTimers());
 afterEach(() => vi.useRealTimers());
@@ -30,6 +30,55 @@ describe("native.toggle", () => {
     await h.answer(h.sentOps("receive.set")[0]!);
     expect(h.callsOf("pet_visible")).toEqual([{ visible: false }]);
     expect(h.last()).toMatchObject({ receive: false, notice: "桌宠已隐藏，暂停接收互动" });
+  });
+
+  it("runs two quick toggles one after the other, so the second shows the pet again", async () => {
+    const h = await startSession();
+    await h.connect();
+    h.bridge.deliver("control", { op: "native.toggle" });
+    h.bridge.deliver("control", { op: "native.toggle" });
+    await h.advance(0);
+    expect(h.sentOps("receive.set").map((m) => m.value)).toEqual([false]);
+    await h.answer(h.sentOps("receive.set")[0]!);
+    expect(h.sentOps("receive.set").map((m) => m.value)).toEqual([false, true]);
+    await h.answer(h.sentOps("receive.set")[1]!);
+    expect(h.callsOf("pet_visible")).toEqual([{ visible: false }, { visible: true }]);
+    expect(h.last()).toMatchObject({ receive: true, notice: "桌宠已显示" });
+  });
+
+  it("goes on with the next toggle after one failed", async () => {
+    let calls = 0;
+    const h = await startSession({
+      setup: (b) =>
+        b.handle("pet_visible", () => {
+          calls += 1;
+          if (calls === 1) throw "桌宠窗口未找到";
+          return null;
+        }),
+    });
+    h.bridge.deliver("control", { op: "native.toggle" });
+    h.bridge.deliver("control", { op: "native.toggle" });
+    await h.advance(0);
+    expect(h.callsOf("pet_visible")).toEqual([{ visible: false }, { visible: false }]);
+    expect(h.last()).toMatchObject({ receive: false, notice: "桌宠已隐藏，暂停接收互动" });
+  });
+
+  it("takes the hidden state from the settings when pet_visible fails after changing the window", async () => {
+    let hidden = false;
+    const h = await startSession({
+      setup: (b) => {
+        b.handle("native_info", () => ({ server: SERVER, hidden }));
+        b.handle("pet_visible", (args) => {
+          hidden = args.visible === false; // the window and the setting in memory changed...
+          throw "设置保存失败"; // ...but writing settings.json failed
+        });
+      },
+    });
+    await h.control({ op: "native.toggle" });
+    expect(h.last()).toMatchObject({ receive: false, error: "设置保存失败" });
+    expect(h.last().notice).toBeUndefined();
+    await h.control({ op: "native.toggle" });
+    expect(h.callsOf("pet_visible")).toEqual([{ visible: false }, { visible: true }]);
   });
 
   it("leaves the hidden state as it was when the pet window cannot be changed", async () => {
@@ -124,22 +173,51 @@ describe("ui.read and ui.shown", () => {
     expect(h.last().reads).toEqual(letters.slice(1).map((l) => l.id));
   });
 
-  it("skips an instant action in do-not-disturb, and unknown or expired ids", async () => {
+  it.each([
+    ["do-not-disturb", (h: SessionHarness) => h.connect({ dnd: true })],
+    ["receiving off", (h: SessionHarness) => h.connect({ receive: false })],
+    [
+      "hidden",
+      async (h: SessionHarness) => {
+        h.bridge.deliver("control", { op: "native.toggle" });
+        await h.advance(0);
+        await h.answer(h.sentOps("receive.set")[0]!);
+        // The service says receiving is still on: only the hidden pet holds the action back.
+        await h.connect({ receive: true });
+      },
+    ],
+  ])("skips an instant action while %s, but not a letter", async (_name, holdBack) => {
+    const h = await startSession();
+    await h.connect();
+    const instant = action("pat");
+    const letter = action("note");
+    await h.wire({ type: "action.received", action: instant });
+    await h.wire({ type: "letters.sync", actions: [letter] });
+    await holdBack(h);
+    const publishes = h.published().length;
+    const acks = h.sentOps("action.ack").length;
+    await h.control({ op: "ui.shown", id: instant.id });
+    expect(h.published()).toHaveLength(publishes);
+    expect(h.sentOps("action.ack")).toHaveLength(acks);
+
+    h.bridge.deliver("control", { op: "ui.read", id: letter.id });
+    await h.advance(0);
+    expect(h.sentOps("action.ack").at(-1)).toMatchObject({ id: letter.id, phase: "shown" });
+  });
+
+  it("skips unknown and expired ids", async () => {
     const h = await startSession();
     await h.connect();
     const item = action("pat", { expires: Date.now() + 1500 });
     await h.wire({ type: "action.received", action: item });
-    await h.connect({ dnd: true });
     const publishes = h.published().length;
     const acks = h.sentOps("action.ack").length;
-    await h.control({ op: "ui.shown", id: item.id });
     await h.control({ op: "ui.shown", id: "nothing" });
-    await h.connect({ dnd: false });
     await h.advance(999);
     expect(h.last().actions).toHaveLength(1);
     vi.setSystemTime(Date.now() + 600); // expired, not yet swept
     await h.control({ op: "ui.shown", id: item.id });
-    expect(h.published()).toHaveLength(publishes + 1); // the state alone
+    expect(h.published()).toHaveLength(publishes);
     expect(h.sentOps("action.ack")).toHaveLength(acks);
   });
 
@@ -193,6 +271,61 @@ describe("action.send", () => {
     expect(h.last().replied).toEqual(["r-1"]);
   });
 
+  it.each([
+    ["a loss of the connection", (h: SessionHarness) => h.wire({ type: "transport.closed" })],
+    ["the user's reconnect", (h: SessionHarness) => h.control({ op: "native.reconnect" })],
+    [
+      "a refusal after a pairing change",
+      async (h: SessionHarness) => {
+        await h.connect({ paired: { id: "pair-2", peerId: "other" } });
+        await h.refuse(h.sentOps("action.send")[0]!, "NOT_PAIRED");
+      },
+    ],
+  ])("shows a send failed by %s as failed, although a reset cleared the receipts", async (_name, fail) => {
+    const h = await startSession();
+    await h.connect();
+    await h.control({ op: "action.send", id: "a-1", kind: "hug" });
+    expect(h.last().receipts).toEqual({ "a-1": "sending" });
+    await fail(h);
+    expect(h.last()).toMatchObject({ receipts: { "a-1": "failed" }, receiptOrder: ["a-1"] });
+    expect(h.last().error).toBeDefined();
+  });
+
+  it("puts a failed send back within the last 40 receipts", async () => {
+    const h = await startSession();
+    await h.connect();
+    await h.control({ op: "action.send", id: "first", kind: "hug" });
+    await h.connect({ paired: { id: "pair-2", peerId: "other" } });
+    const later = Array.from({ length: 40 }, (_, i) => `a-${i}`);
+    for (const id of later) {
+      await h.control({ op: "action.send", id, kind: "pat" });
+      await h.answer(h.sent().at(-1)!, { phase: "accepted" });
+    }
+    await h.refuse(h.sentOps("action.send")[0]!, "NOT_PAIRED");
+    const s = h.last();
+    expect(s.receiptOrder).toEqual([...later.slice(1), "first"]);
+    expect(Object.keys(s.receipts)).toHaveLength(40);
+    expect(s.receipts.first).toBe("failed");
+    expect(s.receipts["a-0"]).toBeUndefined();
+  });
+
+  it("marks a send failed and sends nothing when publishing its receipt fails", async () => {
+    let failPublish = false;
+    const h = await startSession({
+      setup: (b) =>
+        b.handle("publish", () => {
+          if (!failPublish) return null;
+          failPublish = false;
+          throw "emit failed";
+        }),
+    });
+    await h.connect();
+    failPublish = true;
+    await h.control({ op: "action.send", id: "a-1", kind: "hug" });
+    expect(h.sentOps("action.send")).toEqual([]);
+    expect(h.last()).toMatchObject({ receipts: { "a-1": "failed" }, receiptOrder: ["a-1"], error: "emit failed" });
+  });
+
   it("keeps replied to the last 20", async () => {
     const h = await startSession();
     await h.connect();
@@ -229,7 +362,8 @@ describe("local ops", () => {
     ["ui.client.error", { op: "ui.client.error", code: "CLIENT_ERROR" }],
     ["ui.telemetry", { op: "ui.telemetry", event: "app.open" }],
     ["a skipped ui.shown", { op: "ui.shown", id: "nothing" }],
-  ])("clears error and notice on %s without publishing; the next publish carries that", async (_name, command) => {
+    ["a skipped ui.read", { op: "ui.read", id: "nothing" }],
+  ])("leaves error and notice alone on %s, which publishes nothing", async (_name, command) => {
     const h = await startSession();
     await h.wire({ type: "result", rid: "auth", ok: false, error: "UNAUTHORIZED" });
     await h.wire({ type: "pair.pending", reason: "rejected" });
@@ -238,8 +372,7 @@ describe("local ops", () => {
     await h.control(command);
     expect(h.published()).toHaveLength(publishes);
     await h.wire({ type: "something.new" });
-    expect(h.last().error).toBeUndefined();
-    expect(h.last().notice).toBeUndefined();
+    expect(h.last()).toMatchObject({ error: "身份验证失败", notice: "配对请求已拒绝" });
   });
 
   it("exports the diagnostics log and shows where", async () => {

@@ -1,15 +1,19 @@
 // Commands from the pet window, the panel and the menus. The session window carries out its
-// own ops and forwards every other command unchanged as a relay request. Each op clears the
-// last error and notice first; a failure's text becomes the snapshot's `error`.
+// own ops and forwards every other command unchanged as a relay request. Each op that publishes
+// clears the last error and notice first; a failure's text becomes the snapshot's `error`.
 import { invoke } from "../../shell";
-import { recordClientError } from "../../diagnostics/client-errors";
-import { isLetterKind } from "../action-kinds";
+import { isObject } from "../../base/is-object";
+import { recordClientError } from "./client-errors";
+import { ActionKinds, isLetterKind } from "../action-kinds";
 import { commandFailureText } from "../error-messages";
-import type { ActionKind } from "../action-kinds";
-import { defaultSnapshot, type ReceiptPhase } from "../records";
+import { ownLookup } from "../own-lookup";
+import { defaultSnapshot, type Action } from "../records";
+import { optionalOneOf } from "../wire/read-fields";
+import { readSendPhase } from "../wire/read-messages";
 import { connectRelay, scheduleReconnect } from "./connection";
-import { setReceipt } from "./inbound";
-import { failureMessage, READS_CAP, RECEIPT_CAP, REPLIED_CAP, type SessionContext } from "./session-context";
+import { readNativeInfo } from "./native-info";
+import { markFailed, placeReceipt, setReceipt } from "./receipts";
+import { failureMessage, READS_CAP, REPLIED_CAP, type SessionContext } from "./session-context";
 
 type Payload = Record<string, unknown>;
 
@@ -33,11 +37,8 @@ const forwardedNotices: Readonly<Record<string, (payload: Payload, result: Paylo
   "day.remove": () => "已移除这个日子",
 };
 
-function isObject(value: unknown): value is Payload {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
 export async function handleControl(session: SessionContext, payload: unknown): Promise<void> {
+  if (isObject(payload) && runQuietOp(session, payload)) return;
   delete session.snapshot.error;
   delete session.snapshot.notice;
   let outcome: Outcome = "publish";
@@ -50,6 +51,24 @@ export async function handleControl(session: SessionContext, payload: unknown): 
   if (outcome === "publish") await session.publish();
 }
 
+// Carries out an op that publishes nothing, and says whether it was one. Such an op leaves the
+// user's error and notice alone: clearing them would change what the panel shows with some
+// later, unrelated publish.
+function runQuietOp(session: SessionContext, payload: Payload): boolean {
+  switch (payload.op) {
+    case "ui.telemetry":
+      return true;
+    case "ui.client.error":
+      recordClientError(session.telemetry, payload.code === "UNHANDLED_REJECTION" ? "UNHANDLED_REJECTION" : "CLIENT_ERROR");
+      return true;
+    case "ui.read":
+    case "ui.shown":
+      return shownAction(session, payload.id) === undefined;
+    default:
+      return false;
+  }
+}
+
 async function runOp(session: SessionContext, payload: unknown): Promise<Outcome> {
   // A command that is no object cannot be a request: refuse it instead of sending its pieces.
   if (!isObject(payload)) throw new Error("INVALID");
@@ -59,11 +78,6 @@ async function runOp(session: SessionContext, payload: unknown): Promise<Outcome
       session.snapshot.notice = `诊断文件已保存：${path}`;
       return "publish";
     }
-    case "ui.telemetry":
-      return "quiet";
-    case "ui.client.error":
-      recordClientError(session.telemetry, payload.code === "UNHANDLED_REJECTION" ? "UNHANDLED_REJECTION" : "CLIENT_ERROR");
-      return "quiet";
     case "server.change":
       await changeServer(session, payload.server);
       return "quiet";
@@ -71,7 +85,7 @@ async function runOp(session: SessionContext, payload: unknown): Promise<Outcome
       await reconnect(session);
       return "quiet";
     case "native.toggle":
-      await togglePet(session);
+      await session.oneToggleAtATime(() => togglePet(session));
       return "publish";
     case "ui.read":
     case "ui.shown":
@@ -96,7 +110,7 @@ async function changeServer(session: SessionContext, server: unknown): Promise<v
     await invoke("socket_close");
     closed = true;
     session.requests.rejectAllPending();
-    const info = await invoke<{ server?: string }>("native_info");
+    const info = await readNativeInfo();
     session.snapshot = defaultSnapshot(info.server);
   } catch (error) {
     // Never stay switched off: with the old socket gone, keep trying to connect.
@@ -128,50 +142,71 @@ async function reconnect(session: SessionContext): Promise<void> {
 async function togglePet(session: SessionContext): Promise<void> {
   const newHidden = !session.hidden;
   if (session.snapshot.connected) await session.requests.sendRequest({ op: "receive.set", value: !newHidden });
-  await invoke("pet_visible", { visible: !newHidden });
-  session.hidden = newHidden;
-  session.snapshot.receive = !newHidden;
+  try {
+    await invoke("pet_visible", { visible: !newHidden });
+  } catch (error) {
+    await rereadHidden(session);
+    throw error;
+  }
+  applyHidden(session, newHidden);
   session.snapshot.notice = newHidden ? "桌宠已隐藏，暂停接收互动" : "桌宠已显示";
 }
 
-async function acknowledgeShown(session: SessionContext, id: unknown, read: boolean): Promise<Outcome> {
+function applyHidden(session: SessionContext, hidden: boolean): void {
+  session.hidden = hidden;
+  session.snapshot.receive = !hidden;
+}
+
+// `pet_visible` can fail after it changed the window (when saving the setting fails): take the
+// hidden state the native side now holds, so this window's state matches the pet window.
+async function rereadHidden(session: SessionContext): Promise<void> {
+  let hidden: boolean;
+  try {
+    hidden = (await readNativeInfo()).hidden;
+  } catch {
+    return; // the toggle's own failure is the one to show
+  }
+  if (hidden !== session.hidden) applyHidden(session, hidden);
+}
+
+// The action a `ui.read` or `ui.shown` acknowledges, or none when it is to be skipped: unknown,
+// expired, or an instant action while in do-not-disturb, hidden or not receiving.
+function shownAction(session: SessionContext, id: unknown): Action | undefined {
   const s = session.snapshot;
   const action = s.actions.find((a) => a.id === id);
-  if (!action || !(action.expires > session.now())) return "quiet";
-  if (!isLetterKind(action.kind) && (s.dnd || session.hidden || !s.receive)) return "quiet";
+  if (!action || !(action.expires > session.now())) return undefined;
+  if (!isLetterKind(action.kind) && (s.dnd || session.hidden || !s.receive)) return undefined;
+  return action;
+}
+
+async function acknowledgeShown(session: SessionContext, id: unknown, read: boolean): Promise<Outcome> {
+  const action = shownAction(session, id);
+  if (!action) return "quiet";
   await session.requests.sendRequest({ op: "action.ack", id: action.id, phase: "shown" });
   if (read) session.snapshot.reads = [...(session.snapshot.reads ?? []), action.id].slice(-READS_CAP);
   return "publish";
 }
 
+// Once its receipt reads "sending", a send ends either in the result's phase or in "failed",
+// whatever breaks on the way: also the publish of the receipt, and a reset while it waits.
 async function sendAction(session: SessionContext, payload: Payload): Promise<void> {
   const id = payload.id;
   if (typeof id !== "string") throw new Error("INVALID");
-  const s = session.snapshot;
-  setReceipt(s, id, "sending");
-  s.receiptOrder = [...s.receiptOrder.filter((held) => held !== id), id];
-  if (s.receiptOrder.length > RECEIPT_CAP) {
-    const cut = s.receiptOrder.slice(0, s.receiptOrder.length - RECEIPT_CAP);
-    for (const old of cut) delete s.receipts[old];
-    s.receiptOrder = s.receiptOrder.slice(-RECEIPT_CAP);
-  }
-  await session.publish();
-
+  placeReceipt(session.snapshot, id, "sending");
   let result: Payload;
   try {
+    await session.publish();
     result = await session.requests.sendRequest(payload);
   } catch (error) {
-    // A reset may have cleared the receipts meanwhile; a receipt is kept only for an id the
-    // order still holds.
-    const now = session.snapshot;
-    if (now.receiptOrder.includes(id)) setReceipt(now, id, "failed");
+    markFailed(session.snapshot, id);
     throw error;
   }
   const now = session.snapshot;
-  const phase = result.phase as ReceiptPhase;
+  const phase = readSendPhase(result);
   if (Object.hasOwn(now.receipts, id) && now.receipts[id] === "sending") setReceipt(now, id, phase);
   if (typeof payload.replyTo === "string") now.replied = [...(now.replied ?? []), payload.replyTo].slice(-REPLIED_CAP);
-  now.outbound = { id, kind: payload.kind as ActionKind, at: session.now() };
+  const kind = optionalOneOf(ActionKinds, payload.kind);
+  if (kind !== undefined) now.outbound = { id, kind, at: session.now() };
   now.notice = phase === "stored" ? "心意已存入信箱，对方离线也能领取（最多 7 天）" : "互动已发送";
 }
 
@@ -181,8 +216,6 @@ async function forward(session: SessionContext, payload: Payload): Promise<void>
     if (typeof result.ticket === "string") session.snapshot.ticket = result.ticket;
     else delete session.snapshot.ticket;
   }
-  const notice = typeof payload.op === "string" && Object.hasOwn(forwardedNotices, payload.op)
-    ? forwardedNotices[payload.op]!(payload, result)
-    : undefined;
-  if (notice !== undefined) session.snapshot.notice = notice;
+  const notice = ownLookup(forwardedNotices, payload.op);
+  if (notice !== undefined) session.snapshot.notice = notice(payload, result);
 }

@@ -1,242 +1,285 @@
+// The state-only handlers are pure: most cases need no session window, only a snapshot.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Action } from "../records";
-import { action, PAIR, startSession, stateMessage, useSessionTimers, type SessionHarness } from "./session-test-harness";
+import { defaultSnapshot, type Action, type Snapshot } from "../records";
+import { readWireMessage, type InboundMessage } from "../wire/read-messages";
+import { applyInbound, type InboundChange, type InboundState } from "./inbound";
+import { action, PAIR, startSession, stateMessage, useSessionTimers } from "./session-test-harness";
 
-beforeEach(() => useSessionTimers());
-afterEach(() => vi.useRealTimers());
+const NOW = Date.UTC(2026, 5, 1, 12);
 
-async function connected(options: Parameters<typeof startSession>[0] = {}, state: Record<string, unknown> = {}) {
-  const h = await startSession(options);
-  await h.connect(state);
-  return h;
+function inbound(message: Record<string, unknown>): InboundMessage {
+  const read = readWireMessage(message);
+  if (read.type === "result" || read.type === "transport.closed") throw new Error("not an inbound message");
+  return read;
 }
 
-// Sends an action and answers it, so the window holds a receipt for it.
-async function sendAndAnswer(h: SessionHarness, id: string, phase = "accepted") {
-  h.bridge.deliver("control", { op: "action.send", id, kind: "pat" });
-  await h.advance(0);
-  await h.answer(h.sent().at(-1)!, { phase });
+// Runs messages one after the other from a fresh snapshot, as the session window would.
+class Session {
+  state: InboundState;
+  last: InboundChange | undefined;
+  acks: string[] = [];
+  private ids = 0;
+
+  constructor(hidden = false) {
+    this.state = {
+      snapshot: defaultSnapshot(),
+      seenLetterIds: new Set(),
+      hidden,
+      now: NOW,
+      newId: () => `delivery-${++this.ids}`,
+    };
+  }
+
+  get s(): Snapshot {
+    return this.state.snapshot;
+  }
+
+  apply(message: Record<string, unknown>): InboundChange | undefined {
+    this.last = applyInbound(this.state, inbound(message));
+    if (this.last) {
+      this.state = { ...this.state, snapshot: this.last.snapshot, seenLetterIds: this.last.seenLetterIds };
+      this.acks.push(...this.last.acks);
+    }
+    return this.last;
+  }
+
+  connect(extra: Record<string, unknown> = {}): this {
+    this.apply(stateMessage(extra));
+    return this;
+  }
 }
+
+const item = (kind: string, extra: Partial<Action> = {}) => action(kind, { at: NOW, expires: NOW + 3_600_000, ...extra });
 
 describe("state", () => {
-  it("keeps pairing-bound state for the same pairing and resets it for a new one", async () => {
-    const h = await connected({}, { days: [{ id: "d1" }] });
-    await sendAndAnswer(h, "a-1");
-    await h.wire({ type: "action.received", action: action("hug") });
-    expect(h.last().actions).toHaveLength(1);
+  it("keeps pairing-bound state for the same pairing and resets it for a new one", () => {
+    const w = new Session().connect({ days: [{ id: "d1" }] });
+    w.state.snapshot = { ...w.s, receipts: { "a-1": "accepted" }, receiptOrder: ["a-1"] };
+    w.apply({ type: "action.received", action: item("hug") });
+    expect(w.s.actions).toHaveLength(1);
 
-    await h.connect({ days: [{ id: "d2" }] });
-    expect(h.last()).toMatchObject({ receipts: { "a-1": "accepted" }, receiptOrder: ["a-1"], days: [{ id: "d2" }] });
-    expect(h.last().actions).toHaveLength(1);
+    w.connect({ days: [{ id: "d2" }] });
+    expect(w.s).toMatchObject({ receipts: { "a-1": "accepted" }, receiptOrder: ["a-1"], days: [{ id: "d2" }] });
+    expect(w.s.actions).toHaveLength(1);
 
-    const room = { self: "me", chat: [] };
-    await h.connect({ paired: { id: "pair-2", peerId: "other" }, days: [{ id: "d3" }], room, game: { id: "g" } });
-    expect(h.last()).toMatchObject({ receipts: {}, receiptOrder: [], actions: [], reads: [], replied: [] });
-    expect(h.last()).toMatchObject({ days: [{ id: "d3" }], room, game: { id: "g" }, paired: { id: "pair-2" } });
+    w.connect({ paired: { id: "pair-2", peerId: "other" }, days: [{ id: "d3" }], room: { self: "me" }, game: { id: "g" } });
+    expect(w.s).toMatchObject({ receipts: {}, receiptOrder: [], actions: [], reads: [], replied: [] });
+    expect(w.s).toMatchObject({ days: [{ id: "d3" }], room: { self: "me" }, game: { id: "g" }, paired: { id: "pair-2" } });
 
     const { paired: _gone, ...unpaired } = stateMessage();
-    await h.wire(unpaired);
-    expect(h.last().paired).toBeUndefined();
-    expect(h.last().actions).toEqual([]);
+    w.apply(unpaired);
+    expect(w.s.paired).toBeUndefined();
+    expect(w.s.actions).toEqual([]);
   });
 
-  it("announces the letters of a new pairing again", async () => {
-    const h = await connected();
-    const letter = action("note");
-    await h.wire({ type: "letters.sync", actions: [letter] });
-    const first = h.last().delivery;
-    expect(first?.count).toBe(1);
-    await h.connect({ paired: { id: "pair-2", peerId: "x" } });
-    await h.connect({ paired: { id: PAIR, peerId: "x" } });
-    await h.wire({ type: "letters.sync", actions: [letter] });
-    expect(h.last().delivery?.id).not.toBe(first?.id);
+  it("becomes connected and takes the flags as the service gives them", () => {
+    const w = new Session().connect({ dnd: true, receive: false, peerOnline: false });
+    expect(w.s).toMatchObject({ connected: true, connecting: false, dnd: true, receive: false, peerOnline: false });
+    expect(w.s.peerAvailable).toBe(true);
+  });
+
+  it("announces the letters of a new pairing again", () => {
+    const w = new Session().connect();
+    const letter = item("note");
+    w.apply({ type: "letters.sync", actions: [letter] });
+    expect(w.s.delivery).toEqual({ id: "delivery-1", at: NOW, count: 1 });
+    w.apply({ type: "letters.sync", actions: [letter] });
+    expect(w.s.delivery?.id).toBe("delivery-1");
+
+    w.connect({ paired: { id: "pair-2", peerId: "x" } });
+    w.connect({ paired: { id: PAIR, peerId: "x" } });
+    expect(w.s.delivery).toBeUndefined();
+    w.apply({ type: "letters.sync", actions: [letter] });
+    expect(w.s.delivery).toEqual({ id: "delivery-2", at: NOW, count: 1 });
   });
 });
 
 describe("letters.sync", () => {
-  it("keeps this pairing's unexpired letters, acknowledges new ones once and announces unread ones", async () => {
-    const h = await connected();
-    const instant = action("pat");
-    await h.wire({ type: "action.received", action: instant });
-    const mine = action("note");
-    const other = action("note", { pairId: "pair-9" });
-    const expired = action("drawing", { expires: Date.now() });
-    await h.wire({ type: "letters.sync", actions: [mine, other, expired] });
-    let s = h.last();
-    expect(s.actions.map((a) => a.id)).toEqual([instant.id, mine.id]);
-    expect(s.replied).toEqual([]);
-    expect(s.reads).toBeUndefined();
-    expect(s.delivery).toMatchObject({ count: 1, at: Date.now() });
-    expect(h.sentOps("action.ack").map((m) => [m.id, m.phase])).toEqual([
-      [instant.id, "received"],
-      [mine.id, "received"],
-    ]);
+  it("keeps this pairing's unexpired letters, acknowledges new ones once and announces unread ones", () => {
+    const w = new Session().connect();
+    const instant = item("pat");
+    w.apply({ type: "action.received", action: instant });
+    const mine = item("note");
+    w.apply({ type: "letters.sync", actions: [mine, item("note", { pairId: "pair-9" }), item("drawing", { expires: NOW })] });
+    expect(w.s.actions.map((a) => a.id)).toEqual([instant.id, mine.id]);
+    expect(w.s.replied).toEqual([]);
+    expect(w.s.reads).toBeUndefined();
+    expect(w.s.delivery).toMatchObject({ count: 1, at: NOW });
+    expect(w.acks).toEqual([instant.id, mine.id]);
 
-    const delivery = s.delivery;
-    await h.wire({ type: "letters.sync", actions: [mine] });
-    expect(h.last().delivery).toEqual(delivery);
-    expect(h.sentOps("action.ack")).toHaveLength(2);
+    const delivery = w.s.delivery;
+    w.apply({ type: "letters.sync", actions: [mine] });
+    expect(w.s.delivery).toEqual(delivery);
+    expect(w.acks).toHaveLength(2);
 
-    const readAlready = action("card");
-    await h.wire({ type: "letters.sync", actions: [mine, readAlready], reads: [readAlready.id], replied: [mine.id] });
-    s = h.last();
-    expect(s.delivery).toEqual(delivery);
-    expect(s.reads).toEqual([readAlready.id]);
-    expect(s.replied).toEqual([mine.id]);
-    expect(h.sentOps("action.ack").map((m) => m.id)).toEqual([instant.id, mine.id, readAlready.id]);
+    const readAlready = item("card");
+    w.apply({ type: "letters.sync", actions: [mine, readAlready], reads: [readAlready.id], replied: [mine.id] });
+    expect(w.s.delivery).toEqual(delivery);
+    expect(w.s.reads).toEqual([readAlready.id]);
+    expect(w.s.replied).toEqual([mine.id]);
+    expect(w.acks).toEqual([instant.id, mine.id, readAlready.id]);
   });
 
-  it("announces nothing in do-not-disturb, while hidden or while busy", async () => {
-    for (const [options, state] of [
-      [{}, { dnd: true }],
-      [{ hidden: true }, {}],
-      [{}, { profile: { ...(stateMessage().profile as object), activity: "rest" } }],
-    ] as const) {
-      const h = await connected(options, state);
-      await h.wire({ type: "letters.sync", actions: [action("note")] });
-      expect(h.last().delivery).toBeUndefined();
-      expect(h.last().actions).toHaveLength(1);
-    }
+  it.each([
+    ["in do-not-disturb", false, { dnd: true }],
+    ["while hidden", true, {}],
+    ["while busy", false, { profile: { ...(stateMessage().profile as object), activity: "rest" } }],
+  ])("announces nothing %s", (_name, hidden, state) => {
+    const w = new Session(hidden).connect(state);
+    w.apply({ type: "letters.sync", actions: [item("note")] });
+    expect(w.s.delivery).toBeUndefined();
+    expect(w.s.actions).toHaveLength(1);
   });
 
-  it("is ignored while not paired", async () => {
+  it("is ignored while not paired, whatever it carries", () => {
     const { paired: _none, ...unpaired } = stateMessage();
-    const h = await startSession();
-    await h.wire(unpaired);
-    const publishes = h.published().length;
-    await h.wire({ type: "letters.sync", actions: [action("note")] });
-    expect(h.published()).toHaveLength(publishes);
-  });
-
-  it("sends no acknowledgement beyond the 32nd at once", async () => {
-    const h = await connected();
-    await h.wire({ type: "letters.sync", actions: Array.from({ length: 40 }, () => action("note")) });
-    expect(h.sentOps("action.ack")).toHaveLength(32);
-    expect(h.last().actions).toHaveLength(40);
+    const w = new Session();
+    w.apply(unpaired);
+    expect(w.apply({ type: "letters.sync", actions: [item("note")] })).toBeUndefined();
+    expect(w.apply({ type: "letters.sync", actions: "nope" })).toBeUndefined();
   });
 
   it.each([
     ["left out", {}],
     ["null", { reads: null, replied: null }],
-  ])("takes reads and replied %s as none", async (_name, members) => {
-    const h = await connected();
-    const letter = action("note");
-    await h.wire({ type: "letters.sync", actions: [letter], ...members });
-    const s = h.last();
-    expect(s.actions.map((a) => a.id)).toEqual([letter.id]);
-    expect(s.reads).toBeUndefined();
-    expect(s.replied).toEqual([]);
-    expect(s.delivery?.count).toBe(1);
-    expect(h.diagnostics()).toEqual([]);
+  ])("takes reads and replied %s as none", (_name, members) => {
+    const w = new Session().connect();
+    const letter = item("note");
+    w.apply({ type: "letters.sync", actions: [letter], ...members });
+    expect(w.s.actions.map((a) => a.id)).toEqual([letter.id]);
+    expect(w.s.reads).toBeUndefined();
+    expect(w.s.replied).toEqual([]);
+    expect(w.s.delivery?.count).toBe(1);
   });
 
-  it("ends without a publish when its letters are no list", async () => {
-    const h = await connected();
-    const publishes = h.published().length;
-    await h.wire({ type: "letters.sync", actions: "nope" });
-    expect(h.published()).toHaveLength(publishes);
-    expect(h.diagnostics()).toEqual(["UNHANDLED_REJECTION"]);
+  it("fails where its letters are no list", () => {
+    const w = new Session().connect();
+    expect(() => w.apply({ type: "letters.sync", actions: "nope" })).toThrow(TypeError);
   });
 });
 
 describe("action.received", () => {
   const busy = { profile: { ...(stateMessage().profile as object), activity: "meeting" } };
   it.each([
-    ["not connected", null, {}, {}],
-    ["another pairing", {}, {}, { pairId: "pair-9" }],
-    ["expired", {}, {}, { expires: 0 }],
-    ["do-not-disturb", {}, { dnd: true }, {}],
-    ["hidden", { hidden: true }, {}, {}],
-    ["busy", {}, busy, {}],
-    ["receiving off", {}, { receive: false }, {}],
-  ])("drops an action when %s", async (_name, options, state, change) => {
-    const h = await startSession(options ?? {});
-    if (options !== null) await h.connect(state);
-    const publishes = h.published().length;
-    const item = action("hug", { expires: Date.now() + 60_000, ...(change as Partial<Action>) });
-    await h.wire({ type: "action.received", action: item });
-    expect(h.published()).toHaveLength(publishes);
-    expect(h.sentOps("action.ack")).toEqual([]);
+    ["not connected", false, null, {}],
+    ["another pairing", false, {}, { pairId: "pair-9" }],
+    ["expired", false, {}, { expires: NOW }],
+    ["do-not-disturb", false, { dnd: true }, {}],
+    ["hidden", true, {}, {}],
+    ["busy", false, busy, {}],
+    ["receiving off", false, { receive: false }, {}],
+    ["of an unknown kind", false, {}, { kind: "slap" }],
+  ])("drops an action when %s", (_name, hidden, state, change) => {
+    const w = new Session(hidden);
+    if (state !== null) w.connect(state);
+    expect(w.apply({ type: "action.received", action: item("hug", change as Partial<Action>) })).toBeUndefined();
   });
 
   it.each([
-    ["while connected and paired", true, {}, ["UNHANDLED_REJECTION"]],
-    ["with a text for the action", true, { action: "hug" }, ["UNHANDLED_REJECTION"]],
-    ["while not connected", false, {}, []],
-  ])("ends without a publish on a push without an action %s", async (_name, online, members, recorded) => {
-    const h = await startSession();
-    if (online) await h.connect();
-    const publishes = h.published().length;
-    await h.wire({ type: "action.received", ...members });
-    expect(h.published()).toHaveLength(publishes);
-    expect(h.sentOps("action.ack")).toEqual([]);
-    expect(h.diagnostics()).toEqual(recorded);
+    ["no action", {}],
+    ["a text for the action", { action: "hug" }],
+  ])("fails on a push with %s while it could be taken", (_name, members) => {
+    const w = new Session().connect();
+    expect(() => w.apply({ type: "action.received", ...members })).toThrow(TypeError);
+    expect(new Session().apply({ type: "action.received", ...members })).toBeUndefined();
   });
 
-  it("drops an action it already holds", async () => {
-    const h = await connected();
-    const item = action("hug");
-    await h.wire({ type: "action.received", action: item });
-    const publishes = h.published().length;
-    await h.wire({ type: "action.received", action: item });
-    expect(h.published()).toHaveLength(publishes);
-    expect(h.sentOps("action.ack")).toHaveLength(1);
+  it("drops an action it already holds", () => {
+    const w = new Session().connect();
+    const once = item("hug");
+    w.apply({ type: "action.received", action: once });
+    expect(w.apply({ type: "action.received", action: once })).toBeUndefined();
+    expect(w.acks).toEqual([once.id]);
   });
 
-  it("keeps every unexpired letter and the newest 20 instant actions", async () => {
-    const h = await connected();
-    const letter = action("note");
-    await h.wire({ type: "letters.sync", actions: [letter] });
-    const instants = Array.from({ length: 21 }, () => action("pat"));
-    for (const item of instants) await h.wire({ type: "action.received", action: item });
-    const ids = h.last().actions.map((a) => a.id);
-    expect(ids).toEqual([letter.id, ...instants.slice(1).map((a) => a.id)]);
+  it("keeps every unexpired letter and the newest 20 instant actions", () => {
+    const w = new Session().connect();
+    const letter = item("note");
+    w.apply({ type: "letters.sync", actions: [letter] });
+    const instants = Array.from({ length: 21 }, () => item("pat"));
+    for (const one of instants) w.apply({ type: "action.received", action: one });
+    expect(w.s.actions.map((a) => a.id)).toEqual([letter.id, ...instants.slice(1).map((a) => a.id)]);
   });
 });
 
 describe("pairing and receipts", () => {
-  it("applies pairing code, pending request and revocation", async () => {
-    const h = await connected();
-    await h.wire({ type: "pair.code", code: "12345678", expires: 99 });
-    expect(h.last()).toMatchObject({ code: "12345678", codeExpires: 99 });
-    await h.wire({ type: "pair.pending", request: { id: "r", role: "owner", phrase: "p" } });
-    expect(h.last().request).toEqual({ id: "r", role: "owner", phrase: "p" });
-    await h.wire({ type: "pair.pending", reason: "rejected" });
-    expect(h.last().request).toBeUndefined();
-    expect(h.last().notice).toBe("配对请求已拒绝");
-    await h.wire({ type: "pair.pending", reason: "expired" });
-    expect(h.last().notice).toBe("配对请求已过期");
-    await h.wire({ type: "pair.revoked" });
-    expect(h.last().paired).toBeUndefined();
-    expect(h.last().code).toBeUndefined();
-    expect(h.last().notice).toBe("配对已解除，当前纸条已清理");
+  it("applies pairing code, pending request and revocation", () => {
+    const w = new Session().connect();
+    w.apply({ type: "pair.code", code: "12345678", expires: 99 });
+    expect(w.s).toMatchObject({ code: "12345678", codeExpires: 99 });
+    w.apply({ type: "pair.pending", request: { id: "r", role: "owner", phrase: "p" } });
+    expect(w.s.request).toEqual({ id: "r", role: "owner", phrase: "p" });
+    w.apply({ type: "pair.pending", reason: "rejected" });
+    expect(w.s.request).toBeUndefined();
+    expect(w.s.notice).toBe("配对请求已拒绝");
+    w.apply({ type: "pair.pending", reason: "expired" });
+    expect(w.s.notice).toBe("配对请求已过期");
+    w.apply({ type: "pair.revoked" });
+    expect(w.s.paired).toBeUndefined();
+    expect(w.s.code).toBeUndefined();
+    expect(w.s.notice).toBe("配对已解除，当前纸条已清理");
   });
 
-  it("keeps a receipt pushed before the result of its send", async () => {
-    const h = await connected();
-    h.bridge.deliver("control", { op: "action.send", id: "a-1", kind: "hug" });
-    await h.advance(0);
-    expect(h.last().receipts).toEqual({ "a-1": "sending" });
-    await h.wire({ type: "action.ack", id: "a-1", phase: "received" });
-    expect(h.last().receipts).toEqual({ "a-1": "received" });
-    await h.answer(h.sent().at(-1)!, { phase: "accepted" });
-    expect(h.last()).toMatchObject({ receipts: { "a-1": "received" }, notice: "互动已发送" });
-    expect(h.last().outbound).toEqual({ id: "a-1", kind: "hug", at: Date.now() });
+  it("takes a pushed phase for a receipt it holds and keeps none for ids it never sent", () => {
+    const w = new Session().connect();
+    w.state.snapshot = { ...w.s, receipts: { "a-1": "sending" }, receiptOrder: ["a-1"] };
+    const before = w.s;
+    w.apply({ type: "action.ack", id: "a-1", phase: "received" });
+    expect(w.s.receipts).toEqual({ "a-1": "received" });
+    expect(before.receipts).toEqual({ "a-1": "sending" }); // the old snapshot is left as it was
+    for (const id of ["x-1", "__proto__", "constructor"]) w.apply({ type: "action.ack", id, phase: "shown" });
+    w.apply({ type: "action.ack", id: "a-1", phase: "bogus" });
+    expect(w.s.receipts).toEqual({ "a-1": "received" });
   });
 
-  it("keeps no receipt for ids it never sent", async () => {
-    const h = await connected();
-    for (let i = 0; i < 100; i += 1) await h.wire({ type: "action.ack", id: `x-${i}`, phase: "shown" });
-    await h.wire({ type: "action.ack", id: "__proto__", phase: "shown" });
-    expect(h.last().receipts).toEqual({});
+  it("leaves the snapshot as it was for an unknown message type", () => {
+    const w = new Session().connect();
+    const before = w.s;
+    expect(w.apply({ type: "something.new" })?.snapshot).toEqual(before);
+  });
+});
+
+// What the session window does with a handler's outcome: send, publish, or neither.
+describe("the wire handler", () => {
+  beforeEach(() => useSessionTimers(NOW));
+  afterEach(() => vi.useRealTimers());
+
+  it("sends no acknowledgement beyond the 32nd at once", async () => {
+    const h = await startSession();
+    await h.connect();
+    await h.wire({ type: "letters.sync", actions: Array.from({ length: 40 }, () => item("note")) });
+    expect(h.sentOps("action.ack")).toHaveLength(32);
+    expect(h.last().actions).toHaveLength(40);
+  });
+
+  it("publishes nothing for a dropped message and records a malformed one", async () => {
+    const h = await startSession();
+    await h.connect();
+    const publishes = h.published().length;
+    await h.wire({ type: "action.received", action: item("hug", { pairId: "pair-9" }) });
+    expect(h.diagnostics()).toEqual([]);
+    await h.wire({ type: "letters.sync", actions: "nope" });
+    await h.wire("not a message");
+    expect(h.published()).toHaveLength(publishes);
+    expect(h.sentOps("action.ack")).toEqual([]);
+    expect(h.diagnostics()).toEqual(["UNHANDLED_REJECTION", "UNHANDLED_REJECTION"]);
+  });
+
+  it("publishes the partner's profile in its own types whatever the service sent", async () => {
+    const h = await startSession();
+    const peerProfile = JSON.parse('{"avatar":"cool-cat","nickname":{"text":"桃桃"},"mood":"__proto__","activity":7}');
+    await h.connect({ peerProfile });
+    const peer = h.last().peerProfile!;
+    expect(peer).toEqual({ avatar: "cool-cat", nickname: "小云朵", color: "peach", mood: "normal", activity: "free", expires: 0, updated: 0 });
+    expect(Object.hasOwn(peer, "__proto__")).toBe(false);
   });
 
   it("publishes the unchanged snapshot for an unknown message type", async () => {
-    const h = await connected();
+    const h = await startSession();
+    await h.connect();
     const before = h.last();
-    const publishes = h.published().length;
     await h.wire({ type: "something.new" });
-    expect(h.published()).toHaveLength(publishes + 1);
     expect(h.last()).toEqual(before);
+    expect(h.published()).toHaveLength(3);
   });
 });

@@ -1,168 +1,146 @@
-// Inbound relay messages: each changes the snapshot and publishes once, unless it is dropped.
-// A message whose fields lack the expected form ends the handler where the form fails.
+// Inbound relay messages that only change state: pure functions of the snapshot and the
+// window's local state, returning the new snapshot and the acknowledgements to send. A message
+// that changes nothing returns undefined: nothing is sent or published. A message that lacks
+// the form its handler needs throws where the form fails.
+import { setOrDelete } from "../../base/set-or-delete";
 import { isLetterKind } from "../action-kinds";
-import { isBusy, type Action, type Snapshot } from "../records";
-import { randomUuid } from "../uuid";
-import { loginAnswered, transportClosed } from "./connection";
+import { isBusy, type Snapshot } from "../records";
+import type { ActionPushMessage, InboundMessage, LettersMessage, StateMessage } from "../wire/read-messages";
 import { mergeInstantAction } from "./merge-instant-action";
-import type { ResultMessage } from "./request-layer";
-import { setOrDelete, type SessionContext } from "./session-context";
+import { clearPairingState } from "./pairing-state";
+import { setReceipt } from "./receipts";
 
-type Message = Record<string, unknown>;
-
-function isObject(value: unknown): value is Message {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
+export interface InboundState {
+  snapshot: Snapshot;
+  // The ids of the letters of the last `letters.sync`.
+  seenLetterIds: ReadonlySet<string>;
+  // The pet window is hidden and receiving is paused.
+  hidden: boolean;
+  now: number;
+  // A fresh random id (for a new delivery).
+  newId: () => string;
 }
 
-function list<T>(value: unknown, what: string): T[] {
-  if (!Array.isArray(value)) throw new TypeError(`${what} is not a list`);
-  return value as T[];
+export interface InboundChange {
+  snapshot: Snapshot;
+  seenLetterIds: ReadonlySet<string>;
+  // Ids of actions to acknowledge as "received", without waiting.
+  acks: string[];
 }
 
-export async function handleWire(session: SessionContext, payload: unknown): Promise<void> {
-  if (!isObject(payload)) throw new TypeError("wire message is not an object");
-  switch (payload.type) {
-    case "transport.closed":
-      return transportClosed(session);
-    case "result": {
-      const result = payload as ResultMessage;
-      if (result.rid === "auth") return loginAnswered(session, result);
-      session.requests.settle(result);
-      return;
-    }
+export function applyInbound(state: InboundState, message: InboundMessage): InboundChange | undefined {
+  const unchanged = (snapshot: Snapshot): InboundChange => ({ snapshot, seenLetterIds: state.seenLetterIds, acks: [] });
+  const s = { ...state.snapshot };
+  switch (message.type) {
     case "state":
-      applyState(session, payload);
-      break;
+      return applyState(state, message);
     case "letters.sync":
-      if (!applyLetters(session, payload)) return;
-      break;
-    case "pair.code":
-      setOrDelete(session.snapshot, "code", payload.code as string | undefined);
-      setOrDelete(session.snapshot, "codeExpires", payload.expires as number | undefined);
-      break;
-    case "pair.pending":
-      setOrDelete(session.snapshot, "request", payload.request as Snapshot["request"]);
-      if (payload.reason === "rejected") session.snapshot.notice = "配对请求已拒绝";
-      else if (payload.reason === "expired") session.snapshot.notice = "配对请求已过期";
-      break;
-    case "pair.revoked":
-      session.resetSessionState();
-      delete session.snapshot.paired;
-      session.snapshot.notice = "配对已解除，当前纸条已清理";
-      break;
+      return applyLetters(state, message);
     case "action.received":
-      if (!takeAction(session, payload.action)) return;
-      break;
+      return takeAction(state, message);
+    case "pair.code":
+      setOrDelete(s, "code", message.code);
+      setOrDelete(s, "codeExpires", message.expires);
+      return unchanged(s);
+    case "pair.pending":
+      setOrDelete(s, "request", message.request);
+      if (message.reason === "rejected") s.notice = "配对请求已拒绝";
+      else if (message.reason === "expired") s.notice = "配对请求已过期";
+      return unchanged(s);
+    case "pair.revoked": {
+      const cleared = clearPairingState(s);
+      delete cleared.paired;
+      cleared.notice = "配对已解除，当前纸条已清理";
+      return unchanged(cleared);
+    }
     case "action.ack":
-      recordAck(session.snapshot, payload.id, payload.phase);
-      break;
-    default:
-      break;
+      // Only receipts of actions this window sent are kept, so a stream of acknowledgements
+      // for unknown ids cannot grow the map without bound.
+      if (message.id !== undefined && message.phase !== undefined && s.receiptOrder.includes(message.id)) {
+        s.receipts = { ...s.receipts };
+        setReceipt(s, message.id, message.phase);
+      }
+      return unchanged(s);
+    case "unknown":
+      return unchanged(s);
   }
-  await session.publish();
 }
 
 // The pairing's records, taken whole from each state.
-const pairRecords = ["place", "peerPlace", "game", "garden", "room"] as const;
-
-function copyPairRecords(s: Snapshot, message: Message): void {
-  s.days = Array.isArray(message.days) ? (message.days as Snapshot["days"]) : [];
-  for (const key of pairRecords) setOrDelete(s, key, message[key] as never);
+function copyPairRecords(s: Snapshot, message: StateMessage): void {
+  s.days = message.days;
+  setOrDelete(s, "place", message.place);
+  setOrDelete(s, "peerPlace", message.peerPlace);
+  setOrDelete(s, "game", message.game);
+  setOrDelete(s, "garden", message.garden);
+  setOrDelete(s, "room", message.room);
 }
 
-function applyState(session: SessionContext, message: Message): void {
-  session.cancelStateTimer();
-  const s = session.snapshot;
-  const previousPair = s.paired?.id;
-  s.connected = true;
-  s.connecting = false;
-  session.attempts = 0;
-  session.cancelReconnectTimer();
-
-  setOrDelete(s, "dnd", message.dnd as boolean);
-  setOrDelete(s, "receive", message.receive as boolean);
-  setOrDelete(s, "profile", message.profile as Snapshot["profile"]);
-  setOrDelete(s, "peerOnline", message.peerOnline as boolean | undefined);
-  setOrDelete(s, "peerAvailable", message.peerAvailable as boolean | undefined);
-  setOrDelete(s, "paired", message.paired as Snapshot["paired"]);
-  setOrDelete(s, "peerProfile", message.peerProfile as Snapshot["peerProfile"]);
+function applyState(state: InboundState, message: StateMessage): InboundChange {
+  const previousPair = state.snapshot.paired?.id;
+  let s: Snapshot = { ...state.snapshot, connected: true, connecting: false, dnd: message.dnd, receive: message.receive };
+  setOrDelete(s, "profile", message.profile);
+  setOrDelete(s, "peerOnline", message.peerOnline);
+  setOrDelete(s, "peerAvailable", message.peerAvailable);
+  setOrDelete(s, "paired", message.paired);
+  setOrDelete(s, "peerProfile", message.peerProfile);
   copyPairRecords(s, message);
 
+  let seenLetterIds = state.seenLetterIds;
   if (s.paired?.id !== previousPair) {
-    session.resetSessionState();
+    s = clearPairingState(s);
     copyPairRecords(s, message);
-    session.seenLetterIds.clear();
+    seenLetterIds = new Set();
   }
   if (!s.paired) s.actions = [];
+  return { snapshot: s, seenLetterIds, acks: [] };
 }
 
-// Returns false when nothing changed and nothing is to be published.
-function applyLetters(session: SessionContext, message: Message): boolean {
-  const s = session.snapshot;
-  const pairId = s.paired?.id;
-  if (!s.paired) return false;
-  const now = session.now();
-  const synced = list<Action>(message.actions, "actions").filter(
-    (a) => isObject(a) && a.pairId === pairId && a.expires > now,
-  );
+function applyLetters(state: InboundState, message: LettersMessage): InboundChange | undefined {
+  const pairId = state.snapshot.paired?.id;
+  if (pairId === undefined) return undefined;
+  if (message.actions === undefined) throw new TypeError("letters.sync without a list of letters");
+  const s = { ...state.snapshot };
+  const synced = message.actions.filter((a) => a.pairId === pairId && a.expires > state.now);
   const held = new Set(s.actions.map((a) => a.id));
-  // A service may write "none" as null as well as leave the member out.
-  const reads = message.reads == null ? undefined : list<string>(message.reads, "reads");
-  const replied = message.replied == null ? [] : list<string>(message.replied, "replied");
 
   s.actions = [...s.actions.filter((a) => !isLetterKind(a.kind)), ...synced];
-  setOrDelete(s, "reads", reads);
-  s.replied = replied;
+  setOrDelete(s, "reads", message.reads);
+  s.replied = message.replied;
 
-  const readIds = new Set(reads ?? []);
-  const fresh = synced.filter((a) => !session.seenLetterIds.has(a.id) && !readIds.has(a.id));
-  session.seenLetterIds = new Set(synced.map((a) => a.id));
-  if (fresh.length > 0 && !s.dnd && !session.hidden && !isBusy(s.profile)) {
-    s.delivery = { id: randomUuid(), at: now, count: fresh.length };
+  const readIds = new Set(message.reads ?? []);
+  const fresh = synced.filter((a) => !state.seenLetterIds.has(a.id) && !readIds.has(a.id));
+  if (fresh.length > 0 && !s.dnd && !state.hidden && !isBusy(s.profile)) {
+    s.delivery = { id: state.newId(), at: state.now, count: fresh.length };
   }
-  for (const letter of synced) {
-    if (!held.has(letter.id)) acknowledge(session, letter.id, "received");
-  }
-  return true;
+  return {
+    snapshot: s,
+    seenLetterIds: new Set(synced.map((a) => a.id)),
+    acks: synced.filter((letter) => !held.has(letter.id)).map((letter) => letter.id),
+  };
 }
 
 // An instant action or a letter pushed by the service, taken only when every filter passes,
-// in this order. A push without an action object, while it could be taken, is a malformed
+// in this order. A push without an action record, while it could be taken, is a malformed
 // message and ends the handler.
-function takeAction(session: SessionContext, candidate: unknown): boolean {
-  const s = session.snapshot;
-  if (!s.connected || !s.paired) return false;
-  if (!isObject(candidate)) throw new TypeError("action is not an object");
-  const action = candidate as unknown as Action;
-  const now = session.now();
+function takeAction(state: InboundState, message: ActionPushMessage): InboundChange | undefined {
+  const s = state.snapshot;
+  if (!s.connected || !s.paired) return undefined;
+  if (!message.hasRecord) throw new TypeError("action.received without an action");
+  const action = message.action;
   const taken =
+    action !== undefined &&
     action.pairId === s.paired.id &&
-    action.expires > now &&
+    action.expires > state.now &&
     !s.dnd &&
-    !session.hidden &&
+    !state.hidden &&
     !isBusy(s.profile) &&
     s.receive &&
     !s.actions.some((a) => a.id === action.id);
-  if (!taken) return false;
-  s.actions = mergeInstantAction(s.actions, action, now);
-  acknowledge(session, action.id, "received");
-  return true;
-}
-
-// Sends an acknowledgement without waiting; it is not repeated when it fails.
-export function acknowledge(session: SessionContext, id: string, phase: "received" | "shown"): void {
-  session.requests.sendRequest({ op: "action.ack", id, phase }).catch(() => {});
-}
-
-// A receipt phase pushed by the service. Only receipts of actions this window sent are kept,
-// so a stream of acknowledgements for unknown ids cannot grow the map without bound.
-function recordAck(s: Snapshot, id: unknown, phase: unknown): void {
-  if (typeof id !== "string" || !s.receiptOrder.includes(id)) return;
-  setReceipt(s, id, phase as Snapshot["receipts"][string]);
-}
-
-// Receipts are keyed by ids chosen elsewhere; defining the member keeps an id such as
-// "__proto__" an ordinary entry.
-export function setReceipt(s: Snapshot, id: string, phase: Snapshot["receipts"][string]): void {
-  Object.defineProperty(s.receipts, id, { value: phase, enumerable: true, writable: true, configurable: true });
+  if (!taken) return undefined;
+  return {
+    snapshot: { ...s, actions: mergeInstantAction(s.actions, action, state.now) },
+    seenLetterIds: state.seenLetterIds,
+    acks: [action.id],
+  };
 }

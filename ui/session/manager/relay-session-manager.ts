@@ -1,24 +1,20 @@
 // The script of the hidden session window: the only client of the relay service and the owner
 // of the whole session state, which it publishes after every change.
-import { invoke, listen } from "../../shell";
-import { installClientErrorListeners, recordClientError } from "../../diagnostics/client-errors";
+import { listen } from "../../shell";
+import { installClientErrorListeners, recordClientError } from "./client-errors";
 import { connectRelay } from "./connection";
 import { handleControl } from "./control";
-import { handleWire } from "./inbound";
+import { handleWire } from "./handle-wire";
+import { readNativeInfo } from "./native-info";
 import { SessionContext, type SessionOptions } from "./session-context";
 
 export const SWEEP_INTERVAL_MS = 1000;
 
-interface NativeInfo {
-  server?: string;
-  hidden?: boolean;
-}
-
 // Starts the session window. Settles once the first connection attempt has been made; fails
 // when `native_info`, listening to an event or the first publish fails.
 export async function RelaySessionManager(options: SessionOptions = {}): Promise<void> {
-  const info = await invoke<NativeInfo>("native_info");
-  const session = new SessionContext(info.server, info.hidden === true, options);
+  const info = await readNativeInfo();
+  const session = new SessionContext(info.server, info.hidden, options);
   session.reportUnhandled = () => recordClientError(session.telemetry, "UNHANDLED_REJECTION");
 
   installClientErrorListeners(window, session.telemetry);

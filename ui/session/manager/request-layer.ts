@@ -1,6 +1,6 @@
 // Relay requests and their results: at most 32 wait at a time, each for at most 8 seconds.
 import { invoke } from "../../shell";
-import { logDiagnostic } from "../../diagnostics/log-diagnostic";
+import { logDiagnostic } from "./log-diagnostic";
 import { randomUuid } from "../uuid";
 import type { SessionContext } from "./session-context";
 

@@ -1,11 +1,11 @@
 // The session window's state: the one snapshot it publishes and the local state it never
 // publishes. Every handler reads and changes this one object.
 import { invoke } from "../../shell";
-import type { TelemetryRoad } from "../../diagnostics/send-telemetry";
+import type { TelemetryRoad } from "./send-telemetry";
 import { defaultSnapshot, type Snapshot } from "../records";
+import { clearPairingState } from "./pairing-state";
 import { RequestLayer } from "./request-layer";
 
-export const RECEIPT_CAP = 40;
 export const READS_CAP = 20;
 export const REPLIED_CAP = 20;
 export const INSTANT_ACTION_CAP = 20;
@@ -27,13 +27,15 @@ export class SessionContext {
   suspended = false;
   reconnectTimer: Timer | undefined;
   stateTimer: Timer | undefined;
-  seenLetterIds = new Set<string>();
+  seenLetterIds: ReadonlySet<string> = new Set<string>();
   readonly requests: RequestLayer;
   readonly telemetry: TelemetryRoad;
   readonly random: () => number;
   readonly now: () => number;
   // Where a failure nobody waits for ends up: the same record as an unhandled rejection.
   reportUnhandled: (error: unknown) => void = () => {};
+  // The end of the last queued pet toggle; it never rejects.
+  private lastToggle: Promise<void> = Promise.resolve();
 
   constructor(server: string | undefined, hidden: boolean, options: SessionOptions = {}) {
     this.snapshot = defaultSnapshot(server);
@@ -47,15 +49,23 @@ export class SessionContext {
     };
   }
 
-  // Sends the snapshot whole. The copy is taken now, so later changes never leak into a
-  // snapshot already on its way.
+  // Sends the snapshot whole. The bridge serialises the arguments when it is called, so later
+  // changes never leak into a snapshot already on its way.
   publish(): Promise<unknown> {
-    return invoke("publish", { snapshot: JSON.parse(JSON.stringify(this.snapshot)) as unknown });
+    return invoke("publish", { snapshot: this.snapshot });
   }
 
   // Publishes without waiting; a failure is recorded like any unhandled rejection.
   publishInBackground(): void {
     this.publish().catch((error: unknown) => this.reportUnhandled(error));
+  }
+
+  // Runs pet toggles one at a time, so that each one starts from the state the last one left:
+  // two quick clicks hide and show again instead of hiding twice.
+  oneToggleAtATime(toggle: () => Promise<void>): Promise<void> {
+    const run = this.lastToggle.then(toggle);
+    this.lastToggle = run.catch(() => {});
+    return run;
   }
 
   cancelStateTimer(): void {
@@ -70,29 +80,8 @@ export class SessionContext {
 
   // Clears what belongs to the current pairing; connection flags, profiles and texts stay.
   resetSessionState(): void {
-    const s = this.snapshot;
-    s.actions = [];
-    delete s.delivery;
-    delete s.outbound;
-    s.days = [];
-    delete s.game;
-    delete s.garden;
-    delete s.room;
-    delete s.place;
-    delete s.peerPlace;
-    s.receipts = {};
-    s.receiptOrder = [];
-    s.reads = [];
-    s.replied = [];
-    delete s.code;
-    delete s.request;
+    this.snapshot = clearPairingState(this.snapshot);
   }
-}
-
-// Sets a snapshot member, or removes it when the value is absent.
-export function setOrDelete<T extends object, K extends keyof T>(target: T, key: K, value: T[K] | undefined): void {
-  if (value === undefined) delete target[key];
-  else target[key] = value;
 }
 
 // The text of a failure: a native command's error text, or the message of a thrown error.

@@ -1,5 +1,5 @@
-import type { TelemetryCode, TelemetryEvent } from "./telemetry-schemas";
-import { randomUuid } from "../session/uuid";
+import type { TelemetryCode, TelemetryEvent } from "../telemetry-schemas";
+import { randomUuid } from "../uuid";
 
 // What usage reporting needs of the session window: whether it is connected, and its
 // request layer.

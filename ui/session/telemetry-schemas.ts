@@ -8,6 +8,8 @@ export const ReportCategories = ["connection", "message", "garden", "game", "dis
 export type TelemetryEvent = (typeof TelemetryEvents)[number];
 export type TelemetryCode = (typeof TelemetryCodes)[number];
 export type ReportCategory = (typeof ReportCategories)[number];
+// The codes of a script error: one thrown, or a promise rejected without a handler.
+export type ClientErrorCode = Extract<TelemetryCode, "CLIENT_ERROR" | "UNHANDLED_REJECTION">;
 
 export const TelemetrySchemas = {
   event: z.enum(TelemetryEvents),

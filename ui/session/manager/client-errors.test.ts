@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { installFakeBridge } from "../shell/fake-bridge";
+import { installFakeBridge } from "../../shell/fake-bridge";
 
 afterEach(() => {
   delete window.__nookling;

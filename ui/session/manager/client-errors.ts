@@ -1,7 +1,6 @@
 import { logDiagnostic } from "./log-diagnostic";
+import type { ClientErrorCode } from "../telemetry-schemas";
 import { sendTelemetry, type TelemetryRoad } from "./send-telemetry";
-
-export type ClientErrorCode = "CLIENT_ERROR" | "UNHANDLED_REJECTION";
 
 // A script error of the session window, or one that the panel passed on.
 export function recordClientError(road: TelemetryRoad, code: ClientErrorCode): void {

@@ -1,4 +1,4 @@
-import { invoke } from "../shell";
+import { invoke } from "../../shell";
 
 // Codes the session window records in the local diagnostics log.
 export type DiagnosticCode =
