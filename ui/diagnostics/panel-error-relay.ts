@@ -2,7 +2,7 @@ import { useEffect } from "react";
 import { inShell } from "../shell";
 import { sendCommand } from "../session/send-command";
 import type { SessionCommand } from "../session/schemas";
-import type { ClientErrorCode } from "./client-errors";
+import type { ClientErrorCode } from "../session/telemetry-schemas";
 
 // One report per code in this time: a script error that repeats (a failing timer or frame
 // callback) is passed on once, not hundreds of times into the session window's request slots.

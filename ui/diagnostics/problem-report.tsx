@@ -3,7 +3,7 @@
 import { useState } from "react";
 import type { Snapshot } from "../session/records";
 import type { SessionCommand } from "../session/schemas";
-import type { ReportCategory } from "./telemetry-schemas";
+import type { ReportCategory } from "../session/telemetry-schemas";
 import "./problem-report.css";
 
 // The categories offered, in menu order; "garden" is valid in a report but not offered.
