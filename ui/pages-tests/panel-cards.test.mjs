@@ -3,6 +3,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { deliver, keepScreenshot, nativeCalls, openPanel, relayed, openApp } from "./support/pages.mjs";
+import { openMailBox, roomRecord } from "./support/room.mjs";
 
 const SERVER = "http://127.0.0.1:4318";
 const PAIR = { id: "pair-1", peerId: "peer-1" };
@@ -13,7 +14,14 @@ function snapshot(fields = {}) {
   return { connected: true, dnd: false, receive: true, server: SERVER, actions: [], receipts: {}, receiptOrder: [], ...fields };
 }
 const pairedSnapshot = (fields = {}) =>
-  snapshot({ paired: PAIR, peerProfile: PEER, peerOnline: true, peerAvailable: true, ...fields });
+  snapshot({ paired: PAIR, peerProfile: PEER, peerOnline: true, peerAvailable: true, room: roomRecord(), ...fields });
+
+// The note composer and the inbox live in the shared room's mail box: open it first.
+async function openPairedPanel(options) {
+  const opened = await openPanel(pages, options);
+  await openMailBox(opened.page);
+  return opened;
+}
 
 let pages;
 before(async () => {
@@ -74,7 +82,7 @@ test("pairing: a pasted 1234-5678 becomes eight digits and is requested; the pen
 });
 
 test("care actions: enabled only while the partner can be reached; each sends its kind", async () => {
-  const { page, problems } = await openPanel(pages, { shell: { snapshot: pairedSnapshot({ peerAvailable: false }) } });
+  const { page, problems } = await openPairedPanel({ shell: { snapshot: pairedSnapshot({ peerAvailable: false }) } });
   assert.match(await page.locator("#peer-status").innerText(), /对方正安静陪伴 · 可以留信/);
   assert.equal(await page.locator("#care-hug").isDisabled(), true);
   await deliver(page, "snapshot", pairedSnapshot());
@@ -98,7 +106,7 @@ test("care actions: enabled only while the partner can be reached; each sends it
 });
 
 test("note: 120 code points with emoji can be sent, 121 cannot; a failed send keeps the text", async () => {
-  const { page, problems } = await openPanel(pages, { shell: { snapshot: pairedSnapshot() } });
+  const { page, problems } = await openPairedPanel({ shell: { snapshot: pairedSnapshot() } });
   const area = page.getByLabel("小纸条内容");
   const sendButton = page.getByRole("button", { name: "送出去 ↗" });
   const counter = page.locator("#note-counter");
@@ -127,7 +135,7 @@ test("note: 120 code points with emoji can be sent, 121 cannot; a failed send ke
 });
 
 test("note: spaces alone cannot be sent; surrounding spaces are sent as typed; delivery clears only what was sent", async () => {
-  const { page, problems } = await openPanel(pages, { shell: { snapshot: pairedSnapshot() } });
+  const { page, problems } = await openPairedPanel({ shell: { snapshot: pairedSnapshot() } });
   const area = page.getByLabel("小纸条内容");
   const sendButton = page.getByRole("button", { name: "送出去 ↗" });
   await area.fill("   ");
@@ -152,7 +160,7 @@ test("note: spaces alone cannot be sent; surrounding spaces are sent as typed; d
 });
 
 test("note: a send the shell refuses stops the wait", async () => {
-  const { page, problems } = await openPanel(pages, { shell: { snapshot: pairedSnapshot(), failing: { relay: "此窗口无权限" } } });
+  const { page, problems } = await openPairedPanel({ shell: { snapshot: pairedSnapshot(), failing: { relay: "此窗口无权限" } } });
   await page.getByLabel("小纸条内容").fill("在吗");
   await page.getByRole("button", { name: "送出去 ↗" }).click();
   await page.waitForFunction(() => !document.querySelector("#note-send").disabled);
@@ -162,7 +170,7 @@ test("note: a send the shell refuses stops the wait", async () => {
 });
 
 test("note draft: kept per server, pair and profile; a dissolved pair's drafts are removed", async () => {
-  const { page, problems } = await openPanel(pages, {
+  const { page, problems } = await openPairedPanel({
     shell: { snapshot: pairedSnapshot(), nativeInfo: { profile: "qa-a", interactive: false } },
   });
   await page.locator(".dev-badge").waitFor();
@@ -199,7 +207,7 @@ test("note draft: kept per server, pair and profile; a dissolved pair's drafts a
 });
 
 test("a draft survives storage that refuses to work", async () => {
-  const { page, problems } = await openPanel(pages, { shell: { snapshot: pairedSnapshot() } });
+  const { page, problems } = await openPairedPanel({ shell: { snapshot: pairedSnapshot() } });
   await page.evaluate(() => {
     Storage.prototype.setItem = () => {
       throw new DOMException("full", "QuotaExceededError");
@@ -215,7 +223,7 @@ test("receipts: the summary names the newest phase; opened it lists the five new
   const order = [1, 2, 3, 4, 5, 6, 7].map(uuid);
   const phases = ["stored", "accepted", "received", "failed", "sending", "shown", "stored"];
   const receipts = Object.fromEntries(order.map((id, i) => [id, phases[i]]));
-  const { page, problems } = await openPanel(pages, { shell: { snapshot: pairedSnapshot({ receipts, receiptOrder: order }) } });
+  const { page, problems } = await openPairedPanel({ shell: { snapshot: pairedSnapshot({ receipts, receiptOrder: order }) } });
   const block = page.locator("details.receipts");
   assert.equal(await block.locator("summary").innerText(), "发送状态 · 已存入对方信箱（最多 7 天）");
   await block.locator("summary").click();
@@ -235,7 +243,7 @@ const received = (n, kind, fields = {}) => ({ id: uuid(n), pairId: "pair-1", kin
 
 test("inbox: open, reply and delete; instant replies wait for the partner", async () => {
   const actions = [received(1, "hug"), received(2, "note", { text: "记得吃饭\n还有喝水" }), received(3, "card", { text: "一张旧纸条" })];
-  const { page, problems } = await openPanel(pages, { shell: { snapshot: pairedSnapshot({ actions, peerOnline: false }) } });
+  const { page, problems } = await openPairedPanel({ shell: { snapshot: pairedSnapshot({ actions, peerOnline: false }) } });
   const inbox = page.locator("#inbox");
   assert.match(await inbox.locator("h2").innerText(), /收到的心意 · 2 封未读/);
   const entries = inbox.locator("article");
@@ -276,7 +284,7 @@ test("inbox: a letter of the wrong shape shows its placeholder and the rest of t
     received(2, "note", { text: { html: "<b>坏</b>" } }),
     received(3, "hug"),
   ];
-  const { page, problems } = await openPanel(pages, {
+  const { page, problems } = await openPairedPanel({
     shell: { snapshot: pairedSnapshot({ actions, reads: [uuid(1), uuid(2)] }) },
   });
   const inbox = page.locator("#inbox");
@@ -362,7 +370,7 @@ test("footer: do-not-disturb and visibility send their ops; the interaction labe
 
 test("navigate scrolls the named section to the top; the error wins over the notice", async () => {
   const actions = [received(1, "note", { text: "在这里" })];
-  const { page, problems } = await openPanel(pages, {
+  const { page, problems } = await openPairedPanel({
     shell: { snapshot: pairedSnapshot({ actions, error: "请先配对", notice: "已发送" }) },
     viewport: { width: 570, height: 500 },
   });
@@ -382,7 +390,7 @@ test("navigate scrolls the named section to the top; the error wins over the not
 
 test("a revealed history card enters with motion, and stands still when reduced motion is asked for", async () => {
   const actions = [received(1, "card", { text: "那年夏天" })];
-  const { page, problems } = await openPanel(pages, { shell: { snapshot: pairedSnapshot({ actions, reads: [uuid(1)] }) } });
+  const { page, problems } = await openPairedPanel({ shell: { snapshot: pairedSnapshot({ actions, reads: [uuid(1)] }) } });
   const animation = () => page.locator(".revealed-card").evaluate((card) => getComputedStyle(card).animationName);
   assert.equal(await animation(), "card-reveal");
   await page.emulateMedia({ reducedMotion: "reduce" });
