@@ -133,6 +133,16 @@ test("navigate: inbox opens the mail box, days the we tab, games the pet tab, av
     await deliver(page, "navigate", section);
     assert.equal(await selected(), tab, section);
   }
+
+  // A new pairing starts the room afresh: no draft, no search, the chat tab, the mail box closed.
+  await page.getByLabel("聊天内容").fill("给一号的话");
+  await page.getByRole("button", { name: "搜索" }).click();
+  await deliver(page, "navigate", "days");
+  await deliver(page, "snapshot", withRoom({}, { paired: { id: "pair-2", peerId: PEER_ID } }));
+  assert.equal(await selected(), "聊天");
+  assert.equal(await page.getByLabel("聊天内容").inputValue(), "");
+  assert.equal(await page.getByRole("button", { name: "回到聊天" }).count(), 0);
+  assert.equal(await mail.evaluate((d) => d.open), false);
   await page.close();
   assert.deepEqual(problems, []);
 });

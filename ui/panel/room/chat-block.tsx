@@ -105,6 +105,7 @@ function ChatMessage({ s, room, send, message, onLocate }: Props & { message: Ro
       {mine || assistant ? (
         <ConfirmButton
           label="删除"
+          className="text-button"
           message="删除这条消息？本次配对的AI历史回答也会一并清理。"
           disabled={!s.connected}
           onConfirm={() => void send({ op: "chat.delete", id: message.id })}

@@ -9,9 +9,11 @@ interface Props {
   context?: unknown;
   disabled: boolean;
   onConfirm: () => void;
+  // The look of the button at rest.
+  className?: string;
 }
 
-export function ConfirmButton({ label, message, context, disabled, onConfirm }: Props) {
+export function ConfirmButton({ label, message, context, disabled, onConfirm, className }: Props) {
   const contextKey = JSON.stringify(context ?? null);
   const [asking, setAsking] = useState(false);
   const [askedAt, setAskedAt] = useState({ contextKey, disabled });
@@ -23,7 +25,7 @@ export function ConfirmButton({ label, message, context, disabled, onConfirm }: 
 
   if (!asking) {
     return (
-      <button type="button" disabled={disabled} onClick={() => setAsking(true)}>
+      <button type="button" className={className} disabled={disabled} onClick={() => setAsking(true)}>
         {label}
       </button>
     );

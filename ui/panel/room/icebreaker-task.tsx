@@ -1,13 +1,13 @@
 // One icebreaker task: the invitation, the private talk with the assistant, the texts each
 // partner confirmed for passing on, and the small agreement that ends it.
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import type { Room, RoomTask } from "../../session/records";
 import type { Send } from "../compose-state";
 import { ConfirmButton } from "./confirm-button";
 import { formatShortTime } from "./format-short-time";
 import { TASK_GOAL_MAX, TASK_SHARE_MAX, TASK_STEP_MAX, TASK_TALK_MAX } from "./room-limits";
-import { boxSent, boxSettled, type SentBox } from "./sent-box";
 import { TaskPhaseLabels } from "./task-phase-labels";
+import { useSentBox } from "./use-sent-box";
 
 interface Props {
   t: RoomTask;
@@ -26,24 +26,16 @@ export function IcebreakerTask({ t, r, send, disabled }: Props) {
   const [goal, setGoal] = useState(t.goal);
   const [share, setShare] = useState("");
   const [step, setStep] = useState("");
-  const [lastTalk, setLastTalk] = useState<SentBox | undefined>();
 
   const canTalk = (t.mine && t.phase === "draft") || t.phase === "active";
   const active = t.phase === "active";
   const proposal = t.proposal;
 
   // The talk box empties when the turn it sent arrives, unless more was typed since.
-  const arrivedTurns = lastTalk ? ownTurns(t, lastTalk.text) : 0;
-  useEffect(() => {
-    if (!lastTalk) return;
-    const { arrived, empty } = boxSettled(lastTalk, talk, arrivedTurns);
-    if (!arrived) return;
-    if (empty) setTalk("");
-    setLastTalk(undefined);
-  }, [arrivedTurns, lastTalk, talk]);
+  const talkSent = useSentBox(talk, setTalk, (text) => ownTurns(t, text));
 
   const sendTalk = () => {
-    setLastTalk(boxSent(talk, ownTurns(t, talk.trim())));
+    talkSent();
     void send({ op: "task.talk", id: t.id, text: talk });
   };
 

@@ -16,7 +16,7 @@ import { hasNewInvitation, IcebreakerFold } from "./icebreaker-fold";
 import { MemoriesBlock } from "./memories-block";
 import { tabOfSection, type RoomTab } from "./room-sections";
 import { searchFailed, searchObserved, searchSent, shownSearch, type SearchRequest } from "./search-answer";
-import { boxSent, boxSettled, type SentBox } from "./sent-box";
+import { useSentBox } from "./use-sent-box";
 
 export const ROOM_HEADING = "我们的小空间";
 
@@ -63,7 +63,6 @@ function RoomCard({ s, room, send, children }: Props & { room: Room }) {
   const [searchMode, setSearchMode] = useState(false);
   const [searchRequest, setSearchRequest] = useState<SearchRequest | undefined>();
   const [memoryDraft, setMemoryDraft] = useState("");
-  const [memorySent, setMemorySent] = useState<SentBox | undefined>();
   const [goalDraft, setGoalDraft] = useState("");
   const [selectedTask, setSelectedTask] = useState("");
   const [pendingConsents, setPendingConsents] = useState<PendingConsents>({});
@@ -90,14 +89,7 @@ function RoomCard({ s, room, send, children }: Props & { room: Room }) {
   }, [room.chat, room.self, pendingChat, draft]);
 
   // The memory box likewise, when its memory arrives.
-  const memoryMatches = memorySent ? ownMemories(room, memorySent.text) : 0;
-  useEffect(() => {
-    if (!memorySent) return;
-    const { arrived, empty } = boxSettled(memorySent, memoryDraft, memoryMatches);
-    if (!arrived) return;
-    if (empty) setMemoryDraft("");
-    setMemorySent(undefined);
-  }, [memorySent, memoryDraft, memoryMatches]);
+  const memorySent = useSentBox(memoryDraft, setMemoryDraft, (text) => ownMemories(room, text));
 
   const { chatAI, tasks } = room.mine;
   useEffect(() => setPendingConsents((pending) => settleConsents(pending, { chatAI, tasks })), [chatAI, tasks]);
@@ -130,7 +122,7 @@ function RoomCard({ s, room, send, children }: Props & { room: Room }) {
   };
 
   const propose = () => {
-    setMemorySent(boxSent(memoryDraft, ownMemories(room, memoryDraft.trim())));
+    memorySent();
     void send({ op: "memory.propose", text: memoryDraft });
   };
 
