@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import type { RoomMemory, RoomMessage, SharedDay } from "../../session/records";
+import type { Room, RoomMemory, RoomMessage, SharedDay } from "../../session/records";
+import { assistantAvailable } from "./assistant";
 import { consentRequest, settleConsents } from "./consent-choice";
 import { formatShortTime } from "./format-short-time";
 import { tabOfSection } from "./room-sections";
@@ -116,5 +117,30 @@ describe("suggestion submissions", () => {
     ["a new day of mine", sentDay, [], [day("d1", "me"), day("d2", "me")], true],
   ] as const)("%s", (_, sent, memories, days, arrived) => {
     expect(submissionArrived(sent, "me", memories, days)).toBe(arrived);
+  });
+});
+
+describe("assistantAvailable", () => {
+  const room = (fields: Partial<Room>): Room => ({
+    self: "me",
+    mine: { chatAI: true, tasks: false },
+    peer: { chatAI: true, tasks: false },
+    aiReady: true,
+    quota: { used: 0, limit: 3 },
+    busy: false,
+    chat: [],
+    memories: [],
+    tasks: [],
+    ...fields,
+  });
+  it.each([
+    ["everything in place", true, {}, true],
+    ["not connected", false, {}, false],
+    ["busy", true, { busy: true }, false],
+    ["my chat consent off", true, { mine: { chatAI: false, tasks: true } }, false],
+    ["the partner's chat consent off", true, { peer: { chatAI: false, tasks: true } }, false],
+    ["no assistant configured", true, { aiReady: false }, false],
+  ] as const)("%s", (_, connected, fields, available) => {
+    expect(assistantAvailable(connected, room(fields))).toBe(available);
   });
 });
