@@ -41,6 +41,9 @@ cleanup() {
   for pid in "${APP_PID[@]}"; do stop "$pid"; done
   stop "$RELAY_PID"
   stop "$KEYRING_PID"
+  # A page's web process may still be writing its shader cache just after the program ends.
+  local try
+  for try in 1 2 3 4 5; do rm -rf "$WORK" 2>/dev/null && return 0; sleep 0.5; done
   rm -rf "$WORK"
 }
 trap cleanup EXIT

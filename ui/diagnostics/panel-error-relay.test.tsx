@@ -22,7 +22,8 @@ const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 describe("the panel's error relay", () => {
   it("passes each code on at most once per interval, and a failing send raises nothing", async () => {
-    const { createErrorRelay, RELAY_INTERVAL_MS } = await import("./panel-error-relay");
+    const { createErrorRelay } = await import("./panel-error-relay");
+    const { CLIENT_ERROR_INTERVAL_MS: RELAY_INTERVAL_MS } = await import("../session/code-throttle");
     let now = 1_000;
     const sent: unknown[] = [];
     const relay = createErrorRelay((command) => {
@@ -45,22 +46,6 @@ describe("the panel's error relay", () => {
     ]);
   });
 
-  it("does not loop when its own hand-over keeps failing", async () => {
-    const { bridge } = await mountRelay(true);
-    bridge!.handle("relay", () => {
-      throw "无权限";
-    });
-    for (let i = 0; i < 20; i++) {
-      window.dispatchEvent(new Event("unhandledrejection"));
-      window.dispatchEvent(new Event("error"));
-      await settle();
-    }
-    expect(bridge!.calls.map((c) => c.args.command)).toEqual([
-      { op: "ui.client.error", code: "UNHANDLED_REJECTION" },
-      { op: "ui.client.error", code: "CLIENT_ERROR" },
-    ]);
-  });
-
   it("passes script errors and rejections to the session window", async () => {
     const { bridge } = await mountRelay(true);
     bridge!.handle("relay", () => null);
@@ -73,7 +58,7 @@ describe("the panel's error relay", () => {
     ]);
   });
 
-  it("swallows a failed hand-over instead of raising another rejection", async () => {
+  it("swallows a failing hand-over, raising nothing that could feed it again", async () => {
     const { bridge } = await mountRelay(true);
     bridge!.handle("relay", () => {
       throw "无权限";
@@ -82,14 +67,19 @@ describe("the panel's error relay", () => {
     const onRejection = (reason: unknown) => rejections.push(reason);
     process.on("unhandledRejection", onRejection);
     try {
-      window.dispatchEvent(new Event("unhandledrejection"));
-      await settle();
-      await settle();
+      for (let i = 0; i < 20; i++) {
+        window.dispatchEvent(new Event("unhandledrejection"));
+        window.dispatchEvent(new Event("error"));
+        await settle();
+      }
     } finally {
       process.off("unhandledRejection", onRejection);
     }
     expect(rejections).toEqual([]);
-    expect(bridge!.calls).toHaveLength(1);
+    expect(bridge!.calls.map((c) => c.args.command)).toEqual([
+      { op: "ui.client.error", code: "UNHANDLED_REJECTION" },
+      { op: "ui.client.error", code: "CLIENT_ERROR" },
+    ]);
   });
 
   it("removes its listeners when the panel goes away", async () => {

@@ -3,22 +3,16 @@ import { inShell } from "../shell";
 import { sendCommand } from "../session/send-command";
 import type { SessionCommand } from "../session/schemas";
 import type { ClientErrorCode } from "../session/telemetry-schemas";
-
-// One report per code in this time: a script error that repeats (a failing timer or frame
-// callback) is passed on once, not hundreds of times into the session window's request slots.
-export const RELAY_INTERVAL_MS = 10_000;
+import { codeThrottle } from "../session/code-throttle";
 
 export type RelaySend = (command: SessionCommand) => Promise<unknown>;
 
-// Passes a code on unless the same code went out less than RELAY_INTERVAL_MS ago. Nothing it does
-// may fail: a failure of its own would raise a new error or rejection and feed these listeners.
+// Passes a code on at most once per throttle interval. Nothing it does may fail: a failure of
+// its own would raise a new error or rejection and feed these listeners.
 export function createErrorRelay(send: RelaySend, now: () => number = Date.now): (code: ClientErrorCode) => void {
-  const last = new Map<ClientErrorCode, number>();
+  const due = codeThrottle<ClientErrorCode>(undefined, now);
   return (code) => {
-    const at = now();
-    const previous = last.get(code);
-    if (previous !== undefined && at - previous < RELAY_INTERVAL_MS) return;
-    last.set(code, at);
+    if (!due(code)) return;
     try {
       send({ op: "ui.client.error", code }).catch(() => {});
     } catch {

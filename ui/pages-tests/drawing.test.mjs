@@ -1,16 +1,19 @@
 // The drawing composer and the drawing view in Chromium, drawn with the mouse.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { deliverSnapshot, openBlock, openHarness, pairedSnapshot, relayed } from "./support/pages.mjs";
+import { deliverSnapshot, openApp, openBlock, openHarness, openPanel, pairedSnapshot, relayed } from "./support/pages.mjs";
 
 const KEY = "drawing:http://127.0.0.1:4318:pair-1:default";
 let harness;
+let app;
 
 before(async () => {
   harness = await openHarness();
+  app = await openApp();
 });
 after(async () => {
   await harness?.close();
+  await app?.close();
 });
 
 async function openComposer(draft) {
@@ -153,6 +156,41 @@ test("a received drawing of the wrong shape shows its placeholder beside a good 
     assert.equal(await entry.locator("svg").count(), 0);
     assert.equal(await entry.innerText(), "这幅小画的内容无法识别，暂时不能显示");
   }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test("in the panel, the drawing tab keeps its draft per profile, survives a failed send and clears on delivery", async () => {
+  const { page, problems } = await openPanel(app, {
+    shell: { snapshot: pairedSnapshot(), nativeInfo: { hidden: false, interactive: false, opacity: 1, profile: "qa-a", server: "http://127.0.0.1:4318" } },
+  });
+  const key = "drawing:http://127.0.0.1:4318:pair-1:qa-a";
+  await page.getByRole("tab", { name: "画一画" }).click();
+  const board = page.getByRole("img", { name: "绘画画板" });
+  await board.scrollIntoViewIfNeeded();
+  const box = await board.boundingBox();
+  await page.mouse.move(box.x + 40, box.y + 40);
+  await page.mouse.down();
+  await page.mouse.move(box.x + 140, box.y + 90);
+  await page.mouse.up();
+  assert.equal((await page.evaluate((k) => JSON.parse(localStorage.getItem(k)), key)).strokes.length, 1);
+
+  // Leaving the tab and coming back finds the same drawing.
+  await page.getByRole("tab", { name: "写纸条" }).click();
+  await page.getByRole("tab", { name: "画一画" }).click();
+  assert.equal(await board.locator("polyline").count(), 1);
+
+  await page.getByRole("button", { name: "寄出这张画 ↗" }).click();
+  const [sent] = await relayed(page);
+  assert.equal(sent.kind, "drawing");
+  await deliverSnapshot(page, pairedSnapshot({ receipts: { [sent.id]: "failed" }, receiptOrder: [sent.id], error: "未收到确认，请核实后再操作" }));
+  assert.equal(await board.locator("polyline").count(), 1);
+  await page.getByRole("button", { name: "寄出这张画 ↗" }).click();
+  const again = (await relayed(page))[1];
+  assert.notEqual(again.id, sent.id);
+  await deliverSnapshot(page, pairedSnapshot({ receipts: { [sent.id]: "failed", [again.id]: "accepted" }, receiptOrder: [sent.id, again.id] }));
+  assert.equal(await board.locator("polyline").count(), 0);
+  assert.equal(await page.evaluate((k) => localStorage.getItem(k), key), null);
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -1,16 +1,19 @@
 // The problem report and the panel's error relay in Chromium, against a fake bridge.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { deliverSnapshot, openBlock, openHarness, pairedSnapshot, relayed } from "./support/pages.mjs";
+import { deliver, deliverSnapshot, openApp, openBlock, openHarness, openPanel, pairedSnapshot, relayed } from "./support/pages.mjs";
 
 const TRACE = "5f0c6a52-8a1d-4b8e-9c4e-2d7f3b1a9e60";
 let harness;
+let app;
 
 before(async () => {
   harness = await openHarness();
+  app = await openApp();
 });
 after(async () => {
   await harness?.close();
+  await app?.close();
 });
 
 test("a problem number is asked for with the chosen category and the last refusal's trace, and shown", async () => {
@@ -62,5 +65,25 @@ test("a refused hand-over neither breaks the block nor loops through the error r
     ],
   );
   assert.equal(await page.getByRole("button", { name: "导出本地诊断" }).isEnabled(), true);
+  await page.close();
+});
+
+test("in the panel's settings the report comes first; a refused report shows as the panel's error and a later one replaces the ticket", async () => {
+  const { page, problems } = await openPanel(app, { shell: { snapshot: pairedSnapshot({ ticket: "NK-0001" }) } });
+  await page.getByRole("button", { name: "设置" }).click();
+  const settings = page.locator(".card.settings");
+  assert.equal(await settings.locator(":scope > *").first().getAttribute("class"), "diagnostics");
+  assert.equal(await settings.locator(".diagnostics strong.selectable").textContent(), "NK-0001");
+
+  await page.getByRole("button", { name: "生成问题编号" }).click();
+  assert.deepEqual(await relayed(page), [{ op: "diagnostic.report", category: "other" }]);
+  await deliver(page, "snapshot", pairedSnapshot({ ticket: "NK-0001", error: "操作太频繁，请稍后再试" }));
+  assert.equal(await page.getByRole("alert").textContent(), "操作太频繁，请稍后再试");
+  assert.equal(await settings.locator(".diagnostics strong.selectable").textContent(), "NK-0001");
+
+  await deliver(page, "snapshot", pairedSnapshot({ ticket: "NK-0002", notice: "问题编号已生成，请连同问题描述发给群主" }));
+  assert.equal(await page.getByRole("alert").count(), 0);
+  assert.equal(await settings.locator(".diagnostics strong.selectable").textContent(), "NK-0002");
+  assert.deepEqual(problems, []);
   await page.close();
 });

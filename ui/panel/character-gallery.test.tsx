@@ -3,9 +3,6 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { defaultProfile } from "../session/records";
 import { CharacterGallery } from "./character-gallery";
 
-// Rendering figures in jsdom is slow on a busy machine; these tests measure behaviour, not speed.
-vi.setConfig({ testTimeout: 30_000 });
-
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => {
   cleanup();

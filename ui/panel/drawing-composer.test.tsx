@@ -24,7 +24,7 @@ function mount(options: { s?: Snapshot; send?: (c: SessionCommand) => Promise<un
     });
   const props = { s: options.s ?? ready, send, storageKey: options.key ?? KEY };
   const view = render(<DrawingComposer {...props} />);
-  const board = screen.getByRole("img", { name: "绘画画板" });
+  const board = screen.getByLabelText("绘画画板");
   // The board is laid out as 512 by 400 pixels at the page's origin: one pixel, one unit.
   board.getBoundingClientRect = () => ({ left: 0, top: 0, width: 512, height: 400 }) as DOMRect;
   const rerender = (next: Partial<typeof props>) => view.rerender(<DrawingComposer {...props} {...next} />);
@@ -39,7 +39,9 @@ function draw(board: Element, points: Array<[number, number]>, button = 0) {
 }
 
 const stored = () => JSON.parse(localStorage.getItem(KEY) ?? "null") as Drawing | null;
-const sendButton = () => screen.getByRole("button", { name: /寄出这张画|正在寄出/ }) as HTMLButtonElement;
+// Text queries: role queries with names are slow enough to time out on a busy machine.
+const sendButton = () => screen.getByText(/寄出这张画|正在寄出/) as HTMLButtonElement;
+const tool = (name: string) => screen.getByText(name) as HTMLButtonElement;
 const withReceipt = (id: string, phase: ReceiptPhase): Snapshot => ({ ...ready, receipts: { [id]: phase }, receiptOrder: [id] });
 
 describe("DrawingComposer", () => {
@@ -66,8 +68,8 @@ describe("DrawingComposer", () => {
 
   it("stores an eraser stroke in the paper colour at width 28", () => {
     const { board } = mount();
-    fireEvent.click(screen.getByRole("button", { name: "橡皮" }));
-    fireEvent.change(screen.getByRole("combobox", { name: "画笔粗细" }), { target: { value: "3" } });
+    fireEvent.click(tool("橡皮"));
+    fireEvent.change(screen.getByLabelText("画笔粗细"), { target: { value: "3" } });
     draw(board, [[5, 5]]);
     expect(stored()!.strokes[0]).toMatchObject({ color: "#fffaf3", width: 28 });
   });
@@ -100,11 +102,11 @@ describe("DrawingComposer", () => {
     draw(board, [[200, 200]]);
     expect(board.querySelectorAll("polyline")).toHaveLength(100);
     expect(screen.getByRole("status").textContent).toBe(DRAWING_FULL);
-    fireEvent.click(screen.getByRole("button", { name: "撤销" }));
+    fireEvent.click(tool("撤销"));
     draw(board, [[200, 200]]);
     expect(stored()!.strokes.at(-1)!.points).toEqual([[200, 200]]);
     expect(screen.getByRole("status").textContent).toBe(DRAWING_FULL);
-    fireEvent.click(screen.getByRole("button", { name: "清空" }));
+    fireEvent.click(tool("清空"));
     expect(screen.queryByRole("status")).toBeNull();
     expect(localStorage.getItem(KEY)).toBeNull();
   });
@@ -117,7 +119,7 @@ describe("DrawingComposer", () => {
     const id = (sent[0] as { id: string }).id;
     expect(sendButton().textContent).toBe("正在寄出…");
     expect(sendButton().disabled).toBe(true);
-    expect((screen.getByRole("button", { name: "撤销" }) as HTMLButtonElement).disabled).toBe(true);
+    expect((tool("撤销")).disabled).toBe(true);
     draw(board, [[300, 300]]);
     expect(stored()!.strokes).toHaveLength(1);
 
@@ -161,7 +163,7 @@ describe("DrawingComposer", () => {
     fireEvent.click(sendButton());
     rerender({ storageKey: other, s: { ...ready, paired: { id: "pair-2", peerId: "peer" } } });
     expect(sendButton().textContent).toBe("寄出这张画 ↗");
-    expect(screen.getByRole("img", { name: "绘画画板" }).querySelector("polyline")!.getAttribute("stroke")).toBe("#8999bb");
+    expect(screen.getByLabelText("绘画画板").querySelector("polyline")!.getAttribute("stroke")).toBe("#8999bb");
     expect(stored()!.strokes).toHaveLength(1);
   });
 

@@ -73,14 +73,9 @@ function Composer({ s, send, storageKey }: DrawingComposerProps) {
   const sending = sent !== null;
   const hasStrokes = drawing.strokes.length > 0;
 
-  const apply = (step: Step): boolean => {
-    if (!step) return false;
-    if ("refused" in step) {
-      setMessage(step.refused);
-      return false;
-    }
-    change(step.drawing);
-    return true;
+  const apply = (step: Step) => {
+    if ("refused" in step) setMessage(step.refused);
+    else change(step.drawing);
   };
 
   const onPointerDown = (event: PointerEvent<SVGSVGElement>) => {
@@ -88,24 +83,23 @@ function Composer({ s, send, storageKey }: DrawingComposerProps) {
     const board = event.currentTarget;
     const point = mapPoint(event.clientX, event.clientY, board.getBoundingClientRect());
     const step = startStroke(current.current, point, { colour, width, eraser });
-    if (step && "refused" in step) {
-      apply(step);
-      return;
+    if ("drawing" in step) {
+      event.preventDefault();
+      try {
+        board.setPointerCapture(event.pointerId);
+      } catch {
+        // a pointer that is already gone; its stroke still counts
+      }
+      activePointer.current = event.pointerId;
     }
-    event.preventDefault();
-    try {
-      board.setPointerCapture(event.pointerId);
-    } catch {
-      // a pointer that is already gone; its stroke still counts
-    }
-    activePointer.current = event.pointerId;
     apply(step);
   };
 
   const onPointerMove = (event: PointerEvent<SVGSVGElement>) => {
     if (event.pointerId !== activePointer.current) return;
     const point = mapPoint(event.clientX, event.clientY, event.currentTarget.getBoundingClientRect());
-    apply(extendStroke(current.current, point));
+    const step = extendStroke(current.current, point);
+    if (step) apply(step);
   };
 
   const onPointerEnd = (event: PointerEvent<SVGSVGElement>) => {

@@ -58,9 +58,8 @@ export interface Brush {
   eraser: boolean;
 }
 
-// The outcome of a pointer step: a new drawing, a refusal with the message to show, or
-// nothing at all (the step is ignored).
-export type Step = { drawing: Drawing } | { refused: string } | null;
+// The outcome of a pointer step: a new drawing, or a refusal with the message to show.
+export type Step = { drawing: Drawing } | { refused: string };
 
 export function startStroke(drawing: Drawing, point: Point, brush: Brush): Step {
   if (drawing.strokes.length >= DRAWING_MAX_STROKES || pointTotal(drawing) >= DRAWING_MAX_POINTS) {
@@ -74,7 +73,8 @@ export function startStroke(drawing: Drawing, point: Point, brush: Brush): Step 
   return { drawing: { strokes: [...drawing.strokes, stroke] } };
 }
 
-export function extendStroke(drawing: Drawing, point: Point): Step {
+// Null when the move is ignored: too short, or with no stroke to extend.
+export function extendStroke(drawing: Drawing, point: Point): Step | null {
   const last = drawing.strokes.at(-1);
   const previous = last?.points.at(-1);
   if (!last || !previous) return null;

@@ -4,9 +4,6 @@ import { defaultSnapshot, type Profile, type Snapshot } from "../session/records
 import { MyStatusEditor } from "./my-status-editor";
 import { SAVING_FALLBACK_MS } from "./use-status-saving";
 
-// Rendering figures in jsdom is slow on a busy machine; these tests measure behaviour, not speed.
-vi.setConfig({ testTimeout: 30_000 });
-
 const mine: Profile = { avatar: "cloud", nickname: "小满", color: "sage", mood: "normal", activity: "free", expires: 0, updated: 100 };
 
 function snap(fields: Partial<Snapshot> = {}): Snapshot {

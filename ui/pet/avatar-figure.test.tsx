@@ -1,11 +1,8 @@
 import { cleanup, render } from "@testing-library/react";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { AvatarFigure } from "./avatar-figure";
 import { coolCatFrame } from "./cool-cat-frame";
 import { coolCatCell } from "./cool-cat-cells";
-
-// Rendering figures in jsdom is slow on a busy machine; these tests measure behaviour, not speed.
-vi.setConfig({ testTimeout: 30_000 });
 
 afterEach(cleanup);
 

@@ -2,9 +2,6 @@ import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { MailScene, mailSceneRest } from "./mail-scene";
 
-// Rendering figures in jsdom is slow on a busy machine; these tests measure behaviour, not speed.
-vi.setConfig({ testTimeout: 30_000 });
-
 const NOW = 1_800_000_000_000;
 
 beforeEach(() => {

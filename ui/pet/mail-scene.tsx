@@ -1,6 +1,7 @@
 // The courier scene, at most five seconds after a letter leaves ("send") or letters arrive
 // ("receive"). The event comes from the snapshot; its fields are checked before use.
 import { useEffect, useRef, useState } from "react";
+import { isObject } from "../base/is-object";
 import { AvatarFigure } from "./avatar-figure";
 import { CupidCourier } from "./cupid-courier";
 
@@ -15,8 +16,8 @@ interface MailEvent {
 }
 
 function readMailEvent(event: unknown): MailEvent | undefined {
-  if (typeof event !== "object" || event === null) return undefined;
-  const { id, at, count } = event as Record<string, unknown>;
+  if (!isObject(event)) return undefined;
+  const { id, at, count } = event;
   if (typeof id !== "string" || id === "" || typeof at !== "number" || !Number.isFinite(at)) return undefined;
   return { id, at, count: typeof count === "number" && Number.isInteger(count) ? count : 1 };
 }

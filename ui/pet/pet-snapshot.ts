@@ -4,6 +4,8 @@
 import { ActionKinds, type ActionKind } from "../session/action-kinds";
 import { dayValue } from "../session/dates";
 import { isBusy, type Profile } from "../session/records";
+import { isObject } from "../base/is-object";
+import { listOf, members, optionalFinite, optionalText, optionalRecord, type Raw } from "../session/wire/read-fields";
 
 export interface PetAction {
   id: string;
@@ -46,25 +48,12 @@ export interface PetSnapshot {
   outbound: { kind: string } | undefined;
 }
 
-type Fields = Record<string, unknown>;
-
-function record(value: unknown): Fields | undefined {
-  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Fields) : undefined;
-}
-
-function list(value: unknown): unknown[] {
-  return Array.isArray(value) ? value : [];
-}
-
-function text(value: unknown): string | undefined {
-  return typeof value === "string" ? value : undefined;
-}
-
 function readAction(value: unknown): PetAction | undefined {
-  const a = record(value);
-  if (!a || typeof a.id !== "string" || typeof a.expires !== "number" || !Number.isFinite(a.expires)) return undefined;
+  const a = members(value);
+  const expires = optionalFinite(a.expires);
+  if (typeof a.id !== "string" || expires === undefined) return undefined;
   if (!(ActionKinds as readonly unknown[]).includes(a.kind)) return undefined;
-  return { id: a.id, kind: a.kind as ActionKind, expires: a.expires };
+  return { id: a.id, kind: a.kind as ActionKind, expires };
 }
 
 // A calendar date that exists: "2026-02-30" is not one.
@@ -75,28 +64,26 @@ export function isDateText(value: unknown): value is string {
 }
 
 function readDay(value: unknown): PetDay | undefined {
-  const d = record(value);
-  if (!d || !isDateText(d.date)) return undefined;
+  const d = members(value);
+  if (!isDateText(d.date)) return undefined;
   return {
-    title: text(d.title) ?? "",
+    title: optionalText(d.title) ?? "",
     date: d.date,
-    kind: text(d.kind) ?? "",
+    kind: optionalText(d.kind) ?? "",
     annual: d.annual === true,
     accepted: d.accepted === true,
   };
 }
 
 function readGame(value: unknown): PetGame | undefined {
-  const g = record(value);
-  if (!g || typeof g.phase !== "string") return undefined;
+  const g = members(value);
+  if (typeof g.phase !== "string") return undefined;
   return { phase: g.phase, isCreator: g.isCreator === true };
 }
 
 function hasInvitation(room: unknown): boolean {
-  return list(record(room)?.tasks).some((task) => {
-    const t = record(task);
-    return t !== undefined && t.mine === false && t.phase === "pending";
-  });
+  const tasks = members(room).tasks;
+  return Array.isArray(tasks) && tasks.some((task) => isObject(task) && task.mine === false && task.phase === "pending");
 }
 
 function readReads(value: unknown): ReadonlySet<string> | undefined {
@@ -104,27 +91,25 @@ function readReads(value: unknown): ReadonlySet<string> | undefined {
   return new Set(value.filter((id): id is string => typeof id === "string"));
 }
 
-function present<T>(value: T | undefined): value is T {
-  return value !== undefined;
-}
+const asRecord = (raw: Raw): Raw => raw;
 
 export function readPetSnapshot(value: unknown): PetSnapshot {
-  const s = record(value) ?? {};
-  const profile = record(s.profile);
-  const outbound = record(s.outbound);
+  const s = members(value);
+  const profile = optionalRecord(s.profile, asRecord);
+  const outbound = optionalRecord(s.outbound, asRecord);
   return {
     connected: s.connected === true,
     dnd: s.dnd === true,
     receive: s.receive !== false,
     busy: isBusy(profile as Profile | undefined),
-    ownActivity: text(profile?.activity),
+    ownActivity: optionalText(profile?.activity),
     profile,
-    peerProfile: record(s.peerProfile),
-    pairedId: text(record(s.paired)?.id),
-    actions: list(s.actions).map(readAction).filter(present),
+    peerProfile: optionalRecord(s.peerProfile, asRecord),
+    pairedId: optionalText(members(s.paired).id),
+    actions: listOf(s.actions, readAction),
     reads: readReads(s.reads),
     game: readGame(s.game),
-    days: list(s.days).map(readDay).filter(present),
+    days: listOf(s.days, readDay),
     invitation: hasInvitation(s.room),
     peerPlace: s.peerPlace,
     delivery: s.delivery,

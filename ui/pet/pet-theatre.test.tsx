@@ -2,9 +2,6 @@ import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PetTheatre } from "./pet-theatre";
 
-// Rendering figures in jsdom is slow on a busy machine; these tests measure behaviour, not speed.
-vi.setConfig({ testTimeout: 30_000 });
-
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => {
   cleanup();

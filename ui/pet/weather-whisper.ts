@@ -1,5 +1,6 @@
 // One caring sentence about the weather where a person is, or "" when there is nothing fresh to
 // say. The place comes from the partner, so every field is checked before it is used.
+import { isObject } from "../base/is-object";
 import { findCity } from "../session/cities";
 
 // A reading older than this says nothing; exactly this old still counts.
@@ -31,16 +32,12 @@ function degrees(temperature: number): string {
   return String(Math.floor(temperature + 0.5) + 0);
 }
 
-function record(value: unknown): Record<string, unknown> | undefined {
-  return typeof value === "object" && value !== null ? (value as Record<string, unknown>) : undefined;
-}
-
 export function weatherWhisper(place: unknown, now: number = Date.now()): string {
-  const p = record(place);
-  if (!p || p.weather !== true || typeof p.cityId !== "string" || p.cityId === "") return "";
-  const data = record(p.weatherData);
-  if (!data) return "";
-  const { at, temperature, code } = data;
+  if (!isObject(place)) return "";
+  const p = place;
+  if (p.weather !== true || typeof p.cityId !== "string" || p.cityId === "") return "";
+  if (!isObject(p.weatherData)) return "";
+  const { at, temperature, code } = p.weatherData;
   if (typeof at !== "number" || !Number.isFinite(at)) return "";
   if (typeof temperature !== "number" || !Number.isFinite(temperature)) return "";
   if (typeof code !== "number" || !Number.isInteger(code)) return "";

@@ -191,6 +191,7 @@ export function openPet(pages, shell = {}) {
 // storage is first emptied and then given `storage` (key to text), before the block loads.
 export async function openBlock(harness, block, snapshot, storage = {}) {
   const page = await harness.context.newPage();
+  await page.setViewportSize(PANEL_SIZE);
   const problems = [];
   page.on("pageerror", (error) => problems.push(error.message));
   await page.goto(`${harness.origin}/index.html`, { waitUntil: "load" });

@@ -5,7 +5,7 @@ afterEach(() => {
   delete window.__nookling;
 });
 
-async function setup(connected: boolean) {
+async function setup(connected: boolean, now: () => number = Date.now) {
   vi.resetModules();
   const bridge = installFakeBridge();
   bridge.handle("diagnostic_record", () => {
@@ -14,13 +14,17 @@ async function setup(connected: boolean) {
   const { installClientErrorListeners } = await import("./client-errors");
   const requests: Array<Record<string, unknown>> = [];
   const target = new EventTarget() as Window;
-  installClientErrorListeners(target, {
-    connected: () => connected,
-    sendRequest: (request) => {
-      requests.push(request);
-      return Promise.reject(new Error("CAPACITY"));
+  installClientErrorListeners(
+    target,
+    {
+      connected: () => connected,
+      sendRequest: (request) => {
+        requests.push(request);
+        return Promise.reject(new Error("CAPACITY"));
+      },
     },
-  });
+    now,
+  );
   return { bridge, target, requests };
 }
 
@@ -36,6 +40,18 @@ describe("the session window's error listeners", () => {
     expect(requests).toHaveLength(1);
     expect(requests[0]).toMatchObject({ op: "telemetry.record", event: "client.error", code });
     expect(String(requests[0]!.id)).toMatch(/^[0-9a-f-]{36}$/);
+  });
+
+  it("records and reports a repeating error once per interval and code", async () => {
+    const { CLIENT_ERROR_INTERVAL_MS } = await import("../code-throttle");
+    let now = 0;
+    const { bridge, target, requests } = await setup(true, () => now);
+    for (let i = 0; i < 30; i++) target.dispatchEvent(new Event("error"));
+    target.dispatchEvent(new Event("unhandledrejection"));
+    now += CLIENT_ERROR_INTERVAL_MS;
+    target.dispatchEvent(new Event("error"));
+    expect(bridge.calls.map((c) => c.args.code)).toEqual(["CLIENT_ERROR", "UNHANDLED_REJECTION", "CLIENT_ERROR"]);
+    expect(requests.map((r) => r.code)).toEqual(["CLIENT_ERROR", "UNHANDLED_REJECTION", "CLIENT_ERROR"]);
   });
 
   it("only records while not connected", async () => {

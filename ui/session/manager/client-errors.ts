@@ -1,3 +1,4 @@
+import { codeThrottle } from "../code-throttle";
 import { logDiagnostic } from "./log-diagnostic";
 import type { ClientErrorCode } from "../telemetry-schemas";
 import { sendTelemetry, type TelemetryRoad } from "./send-telemetry";
@@ -8,9 +9,14 @@ export function recordClientError(road: TelemetryRoad, code: ClientErrorCode): v
   sendTelemetry(road, "client.error", code);
 }
 
-// Records the session window's own script errors and unhandled rejections. Neither path
-// publishes or sends anything whose failure could raise a new rejection.
-export function installClientErrorListeners(target: Window, road: TelemetryRoad): void {
-  target.addEventListener("error", () => recordClientError(road, "CLIENT_ERROR"));
-  target.addEventListener("unhandledrejection", () => recordClientError(road, "UNHANDLED_REJECTION"));
+// Records the session window's own script errors and unhandled rejections, each code at most
+// once per throttle interval. Neither path publishes or sends anything whose failure could raise
+// a new rejection.
+export function installClientErrorListeners(target: Window, road: TelemetryRoad, now: () => number = Date.now): void {
+  const due = codeThrottle<ClientErrorCode>(undefined, now);
+  const record = (code: ClientErrorCode) => () => {
+    if (due(code)) recordClientError(road, code);
+  };
+  target.addEventListener("error", record("CLIENT_ERROR"));
+  target.addEventListener("unhandledrejection", record("UNHANDLED_REJECTION"));
 }
