@@ -86,6 +86,12 @@ describe("SuggestionCard", () => {
     expect(button().disabled).toBe(true);
   });
 
+  it("never proposes a suggested day that came in another form, however it is edited", () => {
+    setup({ ...daySuggestion, malformed: true } as Suggestion);
+    fireEvent.change(screen.getByLabelText("修改AI建议"), { target: { value: "见面日" } });
+    expect((screen.getByRole("button", { name: "核对好了，请TA确认" }) as HTMLButtonElement).disabled).toBe(true);
+  });
+
   it("says so when the hand-over fails", async () => {
     const send = vi.fn((_: unknown) => Promise.reject(new Error("gone")));
     render(<SuggestionCard r={room()} days={[]} item={memorySuggestion} send={send} disabled={false} onSource={() => {}} />);

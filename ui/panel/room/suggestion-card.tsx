@@ -88,7 +88,7 @@ export function SuggestionCard({ r, days, item, send, disabled, onSource }: Prop
           label="核对好了，请TA确认"
           message={item.kind === "memory" ? "把这段内容作为共同记忆提议发给TA？" : "把这个日期作为共同日子提议发给TA？"}
           context={`${text}${date}`}
-          disabled={disabled || waiting || text.trim() === "" || (day !== undefined && !day.success)}
+          disabled={disabled || waiting || text.trim() === "" || (day !== undefined && !day.success) || (item.kind === "day" && item.malformed === true)}
           onConfirm={confirm}
         />
       </div>
