@@ -1,21 +1,12 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { Room, RoomTask } from "../../session/records";
+import type { RoomTask } from "../../session/records";
 import { IcebreakerTask } from "./icebreaker-task";
+import { testRoom } from "./test-room";
 
 afterEach(cleanup);
 
-const room: Room = {
-  self: "me",
-  mine: { chatAI: true, tasks: true },
-  peer: { chatAI: true, tasks: true },
-  aiReady: true,
-  quota: { used: 0, limit: 3 },
-  busy: false,
-  chat: [],
-  memories: [],
-  tasks: [],
-};
+const room = testRoom();
 
 function task(mine: boolean, phase: RoomTask["phase"]): RoomTask {
   return { id: "00000000-0000-4000-8000-000000000001", mine, phase, at: 0, goal: "想聊聊", turns: [], shares: [] };

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Room, RoomMemory, RoomMessage, SharedDay } from "../../session/records";
+import type { RoomMemory, RoomMessage, SharedDay } from "../../session/records";
 import { assistantAvailable } from "./assistant";
 import { consentRequest, settleConsents } from "./consent-choice";
 import { formatShortTime } from "./format-short-time";
@@ -7,6 +7,7 @@ import { tabOfSection } from "./room-sections";
 import { searchFailed, searchObserved, searchSent, shownSearch } from "./search-answer";
 import { boxSent, boxSettled } from "./sent-box";
 import { submissionArrived } from "./suggestion-submission";
+import { testRoom } from "./test-room";
 
 const message = (id: string, text: string): RoomMessage => ({ id, sender: "me", text, at: 0, citations: [] });
 
@@ -121,18 +122,7 @@ describe("suggestion submissions", () => {
 });
 
 describe("assistantAvailable", () => {
-  const room = (fields: Partial<Room>): Room => ({
-    self: "me",
-    mine: { chatAI: true, tasks: false },
-    peer: { chatAI: true, tasks: false },
-    aiReady: true,
-    quota: { used: 0, limit: 3 },
-    busy: false,
-    chat: [],
-    memories: [],
-    tasks: [],
-    ...fields,
-  });
+  const room = testRoom;
   it.each([
     ["everything in place", true, {}, true],
     ["not connected", false, {}, false],

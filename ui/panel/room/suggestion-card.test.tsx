@@ -3,18 +3,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Room, RoomMemory, SharedDay, Suggestion } from "../../session/records";
 import { SuggestionCard } from "./suggestion-card";
 import { SUBMISSION_WAIT_MS } from "./suggestion-submission";
+import { testRoom } from "./test-room";
 
-const room = (memories: RoomMemory[] = []): Room => ({
-  self: "me",
-  mine: { chatAI: true, tasks: true },
-  peer: { chatAI: true, tasks: true },
-  aiReady: true,
-  quota: { used: 0, limit: 3 },
-  busy: false,
-  chat: [],
-  memories,
-  tasks: [],
-});
+const room = (memories: RoomMemory[] = []): Room => testRoom({ memories });
 const memorySuggestion: Suggestion = { kind: "memory", text: "一起看海", sources: ["00000000-0000-4000-8000-000000000001"] };
 const daySuggestion: Suggestion = {
   kind: "day",
