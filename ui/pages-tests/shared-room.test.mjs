@@ -26,7 +26,7 @@ async function open(room = {}, extra = {}) {
 }
 
 test("without a room record only the notice card shows: no tabs, no note composer, no inbox", async () => {
-  const { page, problems } = await openPanel(pages, { shell: { snapshot: pairedSnapshot({ peerProfile: PEER }) } });
+  const { page, problems } = await openPanel(pages, { shell: { snapshot: pairedSnapshot({ peerProfile: PEER, room: undefined }) } });
   const card = page.locator("#room");
   assert.match(await card.innerText(), /我们的小空间\s+聊天、AI与养宠物需要新版联机服务；当前连接的服务还未提供这些功能。/);
   assert.equal(await page.locator(".room-tabs").count(), 0);

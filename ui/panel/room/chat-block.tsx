@@ -1,17 +1,14 @@
 // The chat tab's conversation: search, the message list with citations and deletion, the
 // compose form and the line with the assistant's daily quota.
 import type { FormEvent } from "react";
-import type { Room, RoomMessage, Snapshot } from "../../session/records";
-import type { Send } from "../compose-state";
+import type { RoomMessage } from "../../session/records";
 import { ConfirmButton } from "./confirm-button";
 import { formatShortTime } from "./format-short-time";
 import { CHAT_MAX, SEARCH_MAX } from "./room-limits";
+import type { RoomBlockProps } from "./room-block-props";
 
 
-interface Props {
-  s: Snapshot;
-  room: Room;
-  send: Send;
+interface Props extends RoomBlockProps {
   draft: string;
   onDraft: (text: string) => void;
   onSubmit: () => void;

@@ -1,18 +1,15 @@
 // The chat tab's icebreaker fold: the assistant's recall button, a new task's goal, the list of
 // tasks and the task shown.
 import { useState } from "react";
-import type { Room, Snapshot } from "../../session/records";
-import type { Send } from "../compose-state";
+import type { Room } from "../../session/records";
 import { CARD_PLACEHOLDER, CardBoundary } from "../card-boundary";
 import { assistantAvailable, assistRequest } from "./assistant";
 import { IcebreakerTask } from "./icebreaker-task";
 import { TASK_GOAL_MAX } from "./room-limits";
 import { TaskPhaseLabels } from "./task-phase-labels";
+import type { RoomBlockProps } from "./room-block-props";
 
-interface Props {
-  s: Snapshot;
-  room: Room;
-  send: Send;
+interface Props extends RoomBlockProps {
   goal: string;
   onGoal: (text: string) => void;
   selected: string;

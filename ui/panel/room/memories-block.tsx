@@ -1,17 +1,13 @@
 // The "we" tab's memories: the assistant's suggestions, the memories both partners keep and the
 // box that proposes a new one.
-import type { Room, Snapshot } from "../../session/records";
-import type { Send } from "../compose-state";
 import { CARD_PLACEHOLDER, CardBoundary } from "../card-boundary";
 import { assistantAvailable, assistRequest } from "./assistant";
 import { ConfirmButton } from "./confirm-button";
 import { MEMORY_MAX } from "./room-limits";
 import { SuggestionCard } from "./suggestion-card";
+import type { RoomBlockProps } from "./room-block-props";
 
-interface Props {
-  s: Snapshot;
-  room: Room;
-  send: Send;
+interface Props extends RoomBlockProps {
   draft: string;
   onDraft: (text: string) => void;
   onPropose: () => void;
