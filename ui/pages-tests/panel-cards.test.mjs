@@ -105,10 +105,15 @@ test("care actions: enabled only while the partner can be reached; each sends it
   assert.deepEqual(problems, []);
 });
 
+// The panel of a paired session with its note composer's text area and send button.
+async function openNoteComposer(shell = {}) {
+  const opened = await openPairedPanel({ shell: { snapshot: pairedSnapshot(), ...shell } });
+  const { page } = opened;
+  return { ...opened, area: page.getByLabel("小纸条内容"), sendButton: page.getByRole("button", { name: "送出去 ↗" }) };
+}
+
 test("note: 120 code points with emoji can be sent, 121 cannot; a failed send keeps the text", async () => {
-  const { page, problems } = await openPairedPanel({ shell: { snapshot: pairedSnapshot() } });
-  const area = page.getByLabel("小纸条内容");
-  const sendButton = page.getByRole("button", { name: "送出去 ↗" });
+  const { page, problems, area, sendButton } = await openNoteComposer();
   const counter = page.locator("#note-counter");
   // 60 emoji outside the basic plane (two UTF-16 units each) and 60 Chinese characters.
   const note = "🌙".repeat(60) + "晚".repeat(60);
@@ -135,9 +140,7 @@ test("note: 120 code points with emoji can be sent, 121 cannot; a failed send ke
 });
 
 test("note: spaces alone cannot be sent; surrounding spaces are sent as typed; delivery clears only what was sent", async () => {
-  const { page, problems } = await openPairedPanel({ shell: { snapshot: pairedSnapshot() } });
-  const area = page.getByLabel("小纸条内容");
-  const sendButton = page.getByRole("button", { name: "送出去 ↗" });
+  const { page, problems, area, sendButton } = await openNoteComposer();
   await area.fill("   ");
   assert.equal(await sendButton.isDisabled(), true);
   await area.fill("  早点睡  ");
@@ -160,11 +163,11 @@ test("note: spaces alone cannot be sent; surrounding spaces are sent as typed; d
 });
 
 test("note: a send the shell refuses stops the wait", async () => {
-  const { page, problems } = await openPairedPanel({ shell: { snapshot: pairedSnapshot(), failing: { relay: "此窗口无权限" } } });
-  await page.getByLabel("小纸条内容").fill("在吗");
-  await page.getByRole("button", { name: "送出去 ↗" }).click();
+  const { page, problems, area, sendButton } = await openNoteComposer({ failing: { relay: "此窗口无权限" } });
+  await area.fill("在吗");
+  await sendButton.click();
   await page.waitForFunction(() => !document.querySelector("#note-send").disabled);
-  assert.equal(await page.getByLabel("小纸条内容").inputValue(), "在吗");
+  assert.equal(await area.inputValue(), "在吗");
   await page.close();
   assert.deepEqual(problems, []);
 });
