@@ -1,13 +1,13 @@
 #include "relay/connection.h"
 
-#include <boost/asio/post.hpp>
+#include <algorithm>
 
 #include "relay/error_codes.h"
 #include "relay/login.h"
 #include "relay/presence.h"
 #include "relay/relay_log.h"
+#include "relay/request_rules.h"
 #include "relay/requests.h"
-#include "relay/server.h"
 
 namespace nookling::relay {
 
@@ -17,21 +17,29 @@ namespace websocket = beast::websocket;
 using nlohmann::json;
 
 namespace {
-constexpr auto kUpgradeTimeLimit = std::chrono::seconds(10);
-constexpr auto kLoginTimeLimit = std::chrono::seconds(15);
-// A client that stops reading cannot make the server hold its messages without bound.
-constexpr std::size_t kMaxOutbox = 1024;
+
+std::string peer_address(const boost::asio::ip::tcp::socket& socket) {
+  boost::system::error_code ec;
+  auto endpoint = socket.remote_endpoint(ec);
+  return ec ? std::string("?") : endpoint.address().to_string();
+}
+
 }  // namespace
 
-Connection::Connection(boost::asio::ip::tcp::socket socket, Relay& relay, const ServerOptions& options)
+Connection::Connection(boost::asio::ip::tcp::socket socket, Relay& relay, const ConnectionLimits& limits,
+                       std::shared_ptr<OutboxMeter> meter)
     : ws_(std::move(socket)),
-      login_timer_(ws_.get_executor()),
+      deadline_(ws_.get_executor()),
       relay_(relay),
-      max_frame_(options.max_frame),
-      rate_(options.requests_per_second, options.request_burst) {}
+      limits_(limits),
+      meter_(std::move(meter)),
+      rate_(limits.frames_per_second, limits.frame_burst),
+      address_(peer_address(beast::get_lowest_layer(ws_).socket())) {}
+
+Connection::~Connection() { meter_->queued_bytes -= outbox_bytes_; }
 
 void Connection::start() {
-  beast::get_lowest_layer(ws_).expires_after(kUpgradeTimeLimit);
+  beast::get_lowest_layer(ws_).expires_after(limits_.upgrade_time);
   http::async_read(ws_.next_layer(), buffer_, upgrade_,
                    [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_http(ec); });
 }
@@ -53,16 +61,16 @@ void Connection::on_http(beast::error_code ec) {
   }
   beast::get_lowest_layer(ws_).expires_never();
   ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-  ws_.read_message_max(max_frame_);
+  ws_.read_message_max(limits_.max_frame);
   ws_.async_accept(upgrade_, [self = shared_from_this()](beast::error_code ec) { self->on_accept(ec); });
 }
 
 void Connection::on_accept(beast::error_code ec) {
   if (ec) return end();
   nonce_ = make_nonce();
-  deliver(challenge_message(nonce_).dump());
-  login_timer_.expires_after(kLoginTimeLimit);
-  login_timer_.async_wait([weak = weak_from_this()](beast::error_code ec) {
+  answer(challenge_message(nonce_).dump());
+  deadline_.expires_after(limits_.login_time);
+  deadline_.async_wait([weak = weak_from_this()](beast::error_code ec) {
     auto self = weak.lock();
     if (!ec && self && self->device_.empty()) self->close_after_flush(websocket::close_code::policy_error);
   });
@@ -80,62 +88,84 @@ void Connection::on_read(beast::error_code ec) {
   if (!closing_) {
     // Whatever goes wrong with one frame stays with that frame: the server carries on.
     try {
-      if (!ws_.got_text())
-        deliver(refusal_message(device_.empty() ? "auth" : "", codes::kInvalid, "binary", device_).dump());
+      if (device_.empty())
+        log_in(text, ws_.got_text());
       else
-        on_frame(text);
+        on_frame(text, ws_.got_text());
     } catch (const std::exception& e) {
       log_line(std::string("failure while handling a frame: ") + e.what());
-      deliver(refusal_message("", codes::kCapacity, "", device_).dump());
+      answer(refusal_message("", codes::kCapacity, "", device_).dump());
     }
   }
   read();
 }
 
-void Connection::on_frame(const std::string& text) {
-  if (device_.empty()) return log_in(text);
+void Connection::on_frame(const std::string& text, bool is_text) {
+  // Every frame counts, whatever its kind, so no kind of frame gets answered without limit.
   if (!rate_.take()) {
-    auto message = parse_frame(text);
-    std::string rid;
-    if (message && message->is_object() && message->contains("rid") && (*message)["rid"].is_string())
-      rid = (*message)["rid"].get<std::string>().substr(0, 64);
-    deliver(refusal_message(rid, codes::kRateLimit, "", device_).dump());
+    auto message = is_text ? parse_frame(text) : std::nullopt;
+    answer(refusal_message(message ? answer_rid(*message) : "", codes::kRateLimit, "", device_).dump());
     return;
   }
+  if (!is_text) return answer(refusal_message("", codes::kInvalid, "binary", device_).dump());
   auto message = parse_frame(text);
-  if (!message) return deliver(refusal_message("", codes::kInvalid, "", device_).dump());
-  deliver(handle_request(relay_, device_, *message).dump());
+  if (!message) return answer(refusal_message("", codes::kInvalid, "", device_).dump());
+  answer(handle_request(relay_, Caller{device_, address_}, *message).dump());
 }
 
-void Connection::log_in(const std::string& text) {
-  auto message = parse_frame(text);
+void Connection::log_in(const std::string& text, bool is_text) {
+  auto message = is_text ? parse_frame(text) : std::nullopt;
   auto grant = message ? verify_login(relay_.storage, nonce_, *message)
                        : Expected<LoginGrant>(fail(std::string(codes::kInvalid)));
   if (!grant) {
-    deliver(refusal_message("auth", grant.error(), "auth", "").dump());
+    answer(refusal_message("auth", grant.error(), is_text ? "auth" : "binary", "").dump());
     close_after_flush(websocket::close_code::policy_error);
     return;
   }
-  login_timer_.cancel();
+  deadline_.cancel();
   device_ = grant.value().device;
   if (auto previous = relay_.sessions.attach(device_, shared_from_this(), grant.value().receive)) previous->dismiss();
   log_line("login device=" + device_);
-  deliver(json{{"type", "result"}, {"rid", "auth"}, {"ok", true}}.dump());
+  answer(json{{"type", "result"}, {"rid", "auth"}, {"ok", true}}.dump());
   welcome(relay_, device_);
 }
 
-void Connection::deliver(std::string text) {
+void Connection::deliver(std::string text, std::string_view replaces) {
   if (ended_ || closing_) return;
-  if (outbox_.size() >= kMaxOutbox) {
+  if (!replaces.empty()) {
+    // The frame being written stays; a waiting one of the same kind is now out of date.
+    auto waiting = outbox_.begin() + (writing_ ? 1 : 0);
+    auto stale = std::find_if(waiting, outbox_.end(), [&](const Outgoing& o) { return o.kind == replaces; });
+    if (stale != outbox_.end()) {
+      count_bytes(0, stale->text.size());
+      outbox_.erase(stale);
+    }
+  }
+  if (outbox_.size() >= limits_.outbox_messages || outbox_bytes_ + text.size() > limits_.outbox_bytes) {
     log_line("dropping a connection that stopped reading, device=" + device_);
     closing_ = true;
-    outbox_.clear();
-    beast::error_code ignored;
-    beast::get_lowest_layer(ws_).socket().close(ignored);
+    discard_waiting();
+    abort();
     return;
   }
-  outbox_.push_back(std::move(text));
+  count_bytes(text.size(), 0);
+  outbox_.push_back({std::move(text), std::string(replaces)});
   write_next();
+}
+
+void Connection::count_bytes(std::size_t added, std::size_t removed) {
+  outbox_bytes_ = outbox_bytes_ + added - removed;
+  meter_->queued_bytes = meter_->queued_bytes + added - removed;
+  meter_->peak_outbox_bytes = std::max(meter_->peak_outbox_bytes, outbox_bytes_);
+}
+
+void Connection::discard_waiting() {
+  // The frame being written must outlive its write, which refers to it.
+  std::size_t keep = writing_ && !outbox_.empty() ? 1 : 0;
+  std::size_t removed = 0;
+  for (std::size_t i = keep; i < outbox_.size(); ++i) removed += outbox_[i].text.size();
+  outbox_.resize(keep);
+  count_bytes(0, removed);
 }
 
 void Connection::write_next() {
@@ -149,10 +179,11 @@ void Connection::write_next() {
   }
   writing_ = true;
   ws_.text(true);
-  ws_.async_write(boost::asio::buffer(outbox_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+  ws_.async_write(boost::asio::buffer(outbox_.front().text), [self = shared_from_this()](beast::error_code ec, std::size_t) {
     self->writing_ = false;
-    if (ec) return self->end();
+    self->count_bytes(0, self->outbox_.front().text.size());
     self->outbox_.pop_front();
+    if (ec) return self->end();
     self->write_next();
   });
 }
@@ -161,21 +192,24 @@ void Connection::close_after_flush(websocket::close_code code) {
   if (closing_ || ended_) return;
   closing_ = true;
   close_code_ = code;
+  // A client that does not take its last frames and answer the close soon is cut off, so a
+  // connection the server is done with holds nothing for long.
+  deadline_.expires_after(limits_.close_grace);
+  deadline_.async_wait([weak = weak_from_this()](beast::error_code ec) {
+    if (auto self = weak.lock(); self && !ec) self->abort();
+  });
   write_next();
 }
 
 void Connection::dismiss() { close_after_flush(websocket::close_code::policy_error); }
 
 void Connection::shut_down() {
-  if (!ws_.is_open()) {
-    beast::error_code ignored;
-    beast::get_lowest_layer(ws_).socket().close(ignored);
-    return;
-  }
+  if (!ws_.is_open()) return abort();
   close_after_flush(websocket::close_code::going_away);
 }
 
 void Connection::abort() {
+  aborted_ = true;
   beast::error_code ignored;
   beast::get_lowest_layer(ws_).socket().close(ignored);
 }
@@ -183,8 +217,8 @@ void Connection::abort() {
 void Connection::end() {
   if (ended_) return;
   ended_ = true;
-  outbox_.clear();
-  login_timer_.cancel();
+  discard_waiting();
+  deadline_.cancel();
   if (!device_.empty() && relay_.sessions.detach(device_, this)) {
     log_line("logout device=" + device_);
     farewell(relay_, device_);

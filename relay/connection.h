@@ -10,49 +10,67 @@
 #include <memory>
 #include <string>
 
+#include "relay/limits.h"
 #include "relay/rate_limit.h"
 #include "relay/relay_core.h"
+#include "relay/server_load.h"
 #include "relay/sessions.h"
 
 namespace nookling::relay {
 
-struct ServerOptions;
-
 class Connection : public Outlet, public std::enable_shared_from_this<Connection> {
  public:
-  Connection(boost::asio::ip::tcp::socket socket, Relay& relay, const ServerOptions& options);
+  Connection(boost::asio::ip::tcp::socket socket, Relay& relay, const ConnectionLimits& limits,
+             std::shared_ptr<OutboxMeter> meter);
+  ~Connection() override;
   void start();
-  void deliver(std::string text) override;
+  void deliver(std::string text, std::string_view replaces) override;
   void dismiss() override;
   // Server shutdown: say goodbye and close.
   void shut_down();
-  // Last resort at shutdown: drop the socket.
+  // Last resort at shutdown, and for a connection that must make room: drop the socket.
   void abort();
+  // Open and not logged in yet (upgrading, or waiting for the login).
+  bool waiting_for_login() const { return device_.empty() && !ended_ && !aborted_; }
 
  private:
+  struct Outgoing {
+    std::string text;
+    std::string kind;  // set for a frame that a newer one of its kind replaces
+  };
+
   void on_http(boost::beast::error_code ec);
   void on_accept(boost::beast::error_code ec);
   void read();
   void on_read(boost::beast::error_code ec);
-  void on_frame(const std::string& text);
-  void log_in(const std::string& text);
+  void on_frame(const std::string& text, bool is_text);
+  void log_in(const std::string& text, bool is_text);
+  void answer(std::string text) { deliver(std::move(text), {}); }
   void write_next();
   void close_after_flush(boost::beast::websocket::close_code code);
+  // Drops every queued frame but the one being written.
+  void discard_waiting();
+  void count_bytes(std::size_t added, std::size_t removed);
   void end();
 
   boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
   boost::beast::flat_buffer buffer_;
   boost::beast::http::request<boost::beast::http::string_body> upgrade_;
-  boost::asio::steady_timer login_timer_;
+  // The login's time limit, then the close's grace time.
+  boost::asio::steady_timer deadline_;
   Relay& relay_;
-  std::size_t max_frame_;
+  const ConnectionLimits& limits_;
+  std::shared_ptr<OutboxMeter> meter_;
   RateLimit rate_;
+  std::string address_;
   std::string nonce_;
   std::string device_;  // set once logged in
-  std::deque<std::string> outbox_;
+  std::deque<Outgoing> outbox_;
+  std::size_t outbox_bytes_ = 0;
   bool writing_ = false;
   bool closing_ = false;
   bool ended_ = false;
+  bool aborted_ = false;
   boost::beast::websocket::close_code close_code_ = boost::beast::websocket::close_code::normal;
 };
 

@@ -58,7 +58,7 @@ int serve(const Arguments& args) {
       if (port < 0 || port > 65535) throw std::out_of_range("port");
       options.port = static_cast<unsigned short>(port);
     }
-    if (args.values.count("rate")) options.requests_per_second = std::stod(args.values.at("rate"));
+    if (args.values.count("rate")) options.connection.frames_per_second = std::stod(args.values.at("rate"));
   } catch (const std::exception&) {
     std::cerr << "nookling-relay: --port takes 0 to 65535 and --rate a number\n";
     return 2;

@@ -67,6 +67,8 @@ Answer pair_create(Relay& relay, const std::string& device, const json&) {
   return refuse(codes::kCapacity);
 }
 
+namespace {
+
 Answer pair_request(Relay& relay, const std::string& device, const json& request) {
   if (relay.storage.pair_of(device)) return refuse(codes::kPaired);
   if (relay.storage.request_involving(device)) return refuse(codes::kWaiting);
@@ -89,6 +91,20 @@ Answer pair_request(Relay& relay, const std::string& device, const json& request
   relay.sessions.push(owner, pending_message(&row, owner));
   relay.sessions.push(device, pending_message(&row, device));
   return json::object();
+}
+
+}  // namespace
+
+Answer pair_request_guarded(Relay& relay, const std::string& device, const std::string& address,
+                            const json& request) {
+  if (relay.pairing_guard.locked(relay.limits, device, address, relay.now())) {
+    log_line("pairing attempts locked out device=" + device + " address=" + address);
+    return refuse(codes::kRateLimit);
+  }
+  Answer answer = pair_request(relay, device, request);
+  if (!answer && answer.error() == codes::kCodeExpired)
+    relay.pairing_guard.count_failure(relay.limits, device, address, relay.now());
+  return answer;
 }
 
 Answer pair_confirm(Relay& relay, const std::string& device, const json& request) {
@@ -145,6 +161,7 @@ Answer pair_revoke(Relay& relay, const std::string& device, const json&) {
 
 void expire_pairing(Relay& relay) {
   std::int64_t now = relay.now();
+  relay.pairing_guard.prune(relay.limits, now);
   for (const auto& owner : relay.storage.expire_codes(now)) relay.sessions.push(owner, code_message(std::nullopt));
   for (const auto& row : relay.storage.expire_requests(now)) {
     relay.sessions.push(row.owner, pending_message(nullptr, row.owner, "expired"));

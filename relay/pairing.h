@@ -10,7 +10,10 @@
 namespace nookling::relay {
 
 Answer pair_create(Relay& relay, const std::string& device, const nlohmann::json& request);
-Answer pair_request(Relay& relay, const std::string& device, const nlohmann::json& request);
+// A request with the partner's code, behind the count of wrong codes: refused with RATE_LIMIT once the device or the
+// address has used up its attempts, whatever the code.
+Answer pair_request_guarded(Relay& relay, const std::string& device, const std::string& address,
+                            const nlohmann::json& request);
 Answer pair_confirm(Relay& relay, const std::string& device, const nlohmann::json& request);
 Answer pair_reject(Relay& relay, const std::string& device, const nlohmann::json& request);
 Answer pair_cancel(Relay& relay, const std::string& device, const nlohmann::json& request);

@@ -1,5 +1,5 @@
 #pragma once
-// A token bucket per connection: a steady rate with some room for bursts.
+// A token bucket: a steady rate with some room for bursts.
 #include <algorithm>
 #include <chrono>
 
@@ -7,14 +7,18 @@ namespace nookling::relay {
 
 class RateLimit {
  public:
-  RateLimit(double per_second, double burst) : rate_(per_second), burst_(burst), tokens_(burst) {}
+  using Time = std::chrono::steady_clock::time_point;
 
-  // Takes one token; false when the client is going faster than allowed.
-  bool take() {
+  RateLimit(double per_second, double burst, Time start = std::chrono::steady_clock::now())
+      : rate_(per_second), burst_(burst), tokens_(burst), last_(start) {}
+
+  // Takes one token; false when the caller is going faster than allowed.
+  bool take(Time now = std::chrono::steady_clock::now()) {
     if (rate_ <= 0) return true;  // unlimited
-    auto now = std::chrono::steady_clock::now();
-    tokens_ = std::min(burst_, tokens_ + std::chrono::duration<double>(now - last_).count() * rate_);
-    last_ = now;
+    if (now > last_) {
+      tokens_ = std::min(burst_, tokens_ + std::chrono::duration<double>(now - last_).count() * rate_);
+      last_ = now;
+    }
     if (tokens_ < 1) return false;
     tokens_ -= 1;
     return true;
@@ -22,7 +26,7 @@ class RateLimit {
 
  private:
   double rate_, burst_, tokens_;
-  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+  Time last_;
 };
 
 }  // namespace nookling::relay

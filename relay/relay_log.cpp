@@ -4,16 +4,30 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <string>
+
+#include "relay/log_budget.h"
 
 namespace nookling::relay {
 namespace {
+
 std::atomic<bool> quiet{false};
+
+struct Log {
+  std::mutex mutex;
+  LogBudget budget{LogLimits{}};
+  LogCounts counts;
+};
+
+Log& log() {
+  static Log instance;
+  return instance;
 }
 
-void set_log_quiet(bool q) { quiet = q; }
-
-void log_line(std::string_view text) {
+// Called with the log's mutex held.
+void write(std::string_view text) {
+  ++log().counts.written;
   if (quiet) return;
   auto now = std::chrono::system_clock::now();
   std::time_t seconds = std::chrono::system_clock::to_time_t(now);
@@ -27,6 +41,31 @@ void log_line(std::string_view text) {
   for (char c : text) line.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c);
   line.push_back('\n');
   std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+}  // namespace
+
+void set_log_quiet(bool q) { quiet = q; }
+
+void log_line(std::string_view text) {
+  std::lock_guard lock(log().mutex);
+  if (!log().budget.admit()) {
+    ++log().counts.left_out;
+    return;
+  }
+  if (auto left_out = log().budget.take_left_out())
+    write(std::to_string(left_out) + " log lines left out (more than the log takes a second)");
+  write(text);
+}
+
+void log_always(std::string_view text) {
+  std::lock_guard lock(log().mutex);
+  write(text);
+}
+
+LogCounts log_counts() {
+  std::lock_guard lock(log().mutex);
+  return log().counts;
 }
 
 }  // namespace nookling::relay

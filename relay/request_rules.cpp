@@ -176,22 +176,32 @@ const std::vector<CatalogueEntry>& catalogue() {
 
 }  // namespace
 
+std::string answer_rid(const json& message) {
+  auto rid = message.find("rid");
+  if (rid == message.end() || !rid->is_string()) return {};
+  return std::string(utf8_prefix(rid->get_ref<const std::string&>(), kRidMax));
+}
+
+bool is_usable_rid(const json& message) {
+  auto rid = message.find("rid");
+  return rid != message.end() && rid->is_string() && !rid->get_ref<const std::string&>().empty() &&
+         rid->get_ref<const std::string&>().size() <= kRidMax;
+}
+
 CheckedRequest check_request(const json& message) {
   CheckedRequest checked;
   if (!message.is_object()) {
     checked.refusal = codes::kInvalid;
     return checked;
   }
-  if (auto rid = message.find("rid"); rid != message.end() && rid->is_string() && !rid->get_ref<const std::string&>().empty() &&
-                                      rid->get_ref<const std::string&>().size() <= kRidMax)
-    checked.rid = rid->get<std::string>();
+  checked.rid = answer_rid(message);
   auto op = message.find("op");
   if (op == message.end() || !op->is_string() || op->get_ref<const std::string&>().size() > 64) {
     checked.refusal = codes::kInvalid;
     return checked;
   }
   checked.op = op->get<std::string>();
-  if (checked.rid.empty()) {
+  if (!is_usable_rid(message)) {
     checked.refusal = codes::kInvalid;
     return checked;
   }

@@ -13,12 +13,18 @@ inline constexpr std::size_t kRidMax = 64;
 
 struct CheckedRequest {
   std::string op;   // empty when the message has no usable op
-  std::string rid;  // empty when the message has no usable rid
+  std::string rid;  // the rid to answer with (see `answer_rid`)
   // The refusal code, or nullopt when the request is well formed and offered here.
   std::optional<std::string_view> refusal;
 };
 
 CheckedRequest check_request(const nlohmann::json& message);
+
+// The rid an answer carries: the message's rid when it is a text of at most `kRidMax` bytes,
+// a longer one cut at a character boundary (the request is then refused), empty when there is
+// no text rid.
+std::string answer_rid(const nlohmann::json& message);
+bool is_usable_rid(const nlohmann::json& message);
 
 // Shared member rules, also used by the records' own checks.
 bool is_integer(const nlohmann::json& v);

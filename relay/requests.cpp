@@ -21,7 +21,7 @@ using Handler = Answer (*)(Relay&, const std::string&, const json&);
 
 const std::unordered_map<std::string_view, Handler>& handlers() {
   static const std::unordered_map<std::string_view, Handler> table = {
-      {"pair.create", pair_create},     {"pair.request", pair_request},   {"pair.confirm", pair_confirm},
+      {"pair.create", pair_create},     {"pair.confirm", pair_confirm},
       {"pair.reject", pair_reject},     {"pair.cancel", pair_cancel},     {"pair.revoke", pair_revoke},
       {"dnd.set", dnd_set},             {"receive.set", receive_set},     {"profile.set", profile_set},
       {"profile.quick", profile_quick}, {"action.send", action_send},     {"action.ack", action_ack},
@@ -80,12 +80,17 @@ json refusal_message(const std::string& rid, std::string_view code, std::string_
   return message;
 }
 
-json handle_request(Relay& relay, const std::string& device, const json& message) {
+json handle_request(Relay& relay, const Caller& caller, const json& message) {
+  const std::string& device = caller.device;
   CheckedRequest checked = check_request(message);
   if (checked.refusal) return refusal_message(checked.rid, *checked.refusal, checked.op, device);
-  auto handler = handlers().find(checked.op);
-  if (handler == handlers().end()) return refusal_message(checked.rid, codes::kUnsupported, checked.op, device);
-  Answer answer = handler->second(relay, device, message);
+  Answer answer = refuse(codes::kUnsupported);
+  if (checked.op == "pair.request") {
+    // Code guesses are counted by device and address, which outlive the connection.
+    answer = pair_request_guarded(relay, device, caller.address, message);
+  } else if (auto handler = handlers().find(checked.op); handler != handlers().end()) {
+    answer = handler->second(relay, device, message);
+  }
   if (!answer) return refusal_message(checked.rid, answer.error(), checked.op, device);
   return result_message(checked.rid, std::move(answer).value());
 }

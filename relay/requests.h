@@ -21,6 +21,12 @@ nlohmann::json result_message(const std::string& rid, nlohmann::json answer);
 nlohmann::json refusal_message(const std::string& rid, std::string_view code, std::string_view op,
                                std::string_view device);
 
-nlohmann::json handle_request(Relay& relay, const std::string& device, const nlohmann::json& message);
+// Who sent a request: the logged-in device and the address its connection comes from.
+struct Caller {
+  std::string device;
+  std::string address;
+};
+
+nlohmann::json handle_request(Relay& relay, const Caller& caller, const nlohmann::json& message);
 
 }  // namespace nookling::relay

@@ -48,7 +48,7 @@ Server::Server(asio::io_context& io, ServerOptions options, std::unique_ptr<Stor
 Server::~Server() = default;
 
 void Server::start() {
-  log_line("listening on ws://" + options_.address + ":" + std::to_string(port_) + "/ws");
+  log_always("listening on ws://" + options_.address + ":" + std::to_string(port_) + "/ws");
   accept();
   schedule_sweep();
 }
@@ -57,17 +57,48 @@ void Server::accept() {
   acceptor_.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
     if (stopping_ || !acceptor_.is_open()) return;
     if (!ec) {
-      connections_.remove_if([](const std::weak_ptr<Connection>& c) { return c.expired(); });
-      if (connections_.size() >= options_.max_connections) {
-        log_line("refusing a connection: too many open");
+      if (!admit()) {
+        log_line("refusing a connection: every open connection is logged in");
       } else {
-        auto connection = std::make_shared<Connection>(std::move(socket), relay_, options_);
+        auto connection = std::make_shared<Connection>(std::move(socket), relay_, options_.connection, meter_);
         connections_.push_back(connection);
         connection->start();
       }
     }
     accept();
   });
+}
+
+bool Server::admit() {
+  connections_.remove_if([](const std::weak_ptr<Connection>& c) { return c.expired(); });
+  std::size_t waiting = 0;
+  for (auto& weak : connections_)
+    if (auto c = weak.lock(); c && c->waiting_for_login()) ++waiting;
+  if (waiting < options_.connection.max_waiting_for_login && connections_.size() < options_.connection.max_connections)
+    return true;
+  // Whoever has waited longest without logging in makes room: a real client logs in within a
+  // moment of its challenge, so a crowd of idle connections only ever pushes out its own.
+  for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+    if (auto c = it->lock(); c && c->waiting_for_login()) {
+      log_line("closing the oldest connection waiting for its login to make room");
+      c->abort();
+      connections_.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+ServerLoad Server::load() const {
+  ServerLoad load;
+  for (auto& weak : connections_) {
+    auto c = weak.lock();
+    if (!c) continue;
+    ++load.connections;
+    if (c->waiting_for_login()) ++load.waiting_for_login;
+  }
+  load.outboxes = *meter_;
+  return load;
 }
 
 void Server::schedule_sweep() {
@@ -100,7 +131,7 @@ void Server::stop() {
   asio::post(io_, [this] {
     if (stopping_) return;
     stopping_ = true;
-    log_line("stopping");
+    log_always("stopping");
     boost::system::error_code ignored;
     acceptor_.close(ignored);
     sweep_timer_.cancel();

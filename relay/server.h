@@ -9,7 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "relay/limits.h"
 #include "relay/relay_core.h"
+#include "relay/server_load.h"
 #include "src/base/expected.h"
 
 namespace nookling::relay {
@@ -20,11 +22,8 @@ struct ServerOptions {
   std::string address = "127.0.0.1";
   unsigned short port = 4318;  // 0 picks a free port
   std::string data_dir;
-  double requests_per_second = 20;  // per connection; 0 lifts the limit
-  double request_burst = 60;
-  std::size_t max_frame = 256 * 1024;  // the largest letter with a drawing fits well within
-  std::size_t max_connections = 1024;
   Clock clock = system_now;
+  ConnectionLimits connection;
   RelayLimits limits;
 };
 
@@ -41,11 +40,15 @@ class Server {
   void stop();
 
   Relay& relay() { return relay_; }
+  // Call on the event-loop thread.
+  ServerLoad load() const;
   const ServerOptions& options() const { return options_; }
 
  private:
   Server(boost::asio::io_context& io, ServerOptions options, std::unique_ptr<Storage> storage);
   void accept();
+  // Makes room for a new connection; false when every open connection is logged in.
+  bool admit();
   void schedule_sweep();
   void close_stragglers(std::chrono::steady_clock::time_point deadline);
 
@@ -55,7 +58,8 @@ class Server {
   Relay relay_;
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::steady_timer sweep_timer_;
-  std::list<std::weak_ptr<Connection>> connections_;
+  std::list<std::weak_ptr<Connection>> connections_;  // oldest first
+  std::shared_ptr<OutboxMeter> meter_ = std::make_shared<OutboxMeter>();
   unsigned short port_ = 0;
   bool stopping_ = false;
 };

@@ -38,7 +38,11 @@ bool SessionRegistry::push(const std::string& device, const nlohmann::json& mess
   if (it == sessions_.end()) return false;
   auto outlet = it->second.outlet.lock();
   if (!outlet) return false;
-  outlet->deliver(message.dump());
+  std::string_view replaces;
+  if (auto type = message.find("type"); type != message.end() && type->is_string())
+    for (auto kind : kWholeStateKinds)
+      if (type->get_ref<const std::string&>() == kind) replaces = kind;
+  outlet->deliver(message.dump(), replaces);
   return true;
 }
 

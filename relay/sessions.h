@@ -3,17 +3,24 @@
 // All calls happen on the server's one event-loop thread.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
 namespace nookling::relay {
 
+// The kinds of push that tell the whole of something (the standing, the mailbox): a newer one
+// makes a queued, not yet written one pointless.
+inline constexpr std::string_view kWholeStateKinds[] = {"state", "letters.sync"};
+
 // The sending end of one logged-in connection.
 class Outlet {
  public:
   virtual ~Outlet() = default;
-  virtual void deliver(std::string text) = 0;  // queue one text frame
+  // Queues one text frame; when `replaces` names a kind, a queued frame of that kind that is not
+  // being written yet is dropped in favour of this one.
+  virtual void deliver(std::string text, std::string_view replaces) = 0;
   virtual void dismiss() = 0;                  // another login of the same device took over
 };
 

@@ -100,4 +100,12 @@ bool is_uuid(std::string_view t) {
          (variant == '8' || variant == '9' || variant == 'a' || variant == 'b');
 }
 
+std::string_view utf8_prefix(std::string_view utf8, std::size_t max_bytes) {
+  if (utf8.size() <= max_bytes) return utf8;
+  std::size_t cut = max_bytes;
+  // Step back over continuation bytes (10xxxxxx) to the start of the character that is cut.
+  while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+  return utf8.substr(0, cut);
+}
+
 }  // namespace nookling::relay

@@ -11,6 +11,10 @@ namespace nookling::relay {
 // Length in UTF-16 code units of a UTF-8 text; nullopt when the bytes are not valid UTF-8.
 std::optional<std::size_t> utf16_length(std::string_view utf8);
 
+// The longest start of a UTF-8 text that has at most `max_bytes` bytes and ends on a
+// character boundary.
+std::string_view utf8_prefix(std::string_view utf8, std::size_t max_bytes);
+
 // The text without leading and trailing white space (the JavaScript trim set).
 std::string trim_white_space(std::string_view utf8);
 

@@ -8,23 +8,20 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
-#include "relay/client/relay_client.h"
-#include "relay/provisioning.h"
+#include "bench/relay/bench_relay.h"
 #include "relay/random_ids.h"
 #include "relay/relay_log.h"
-#include "relay/server.h"
-#include "src/access/device_record.h"
-#include "src/access/memory_credential_store.h"
 
 namespace {
 
 using namespace nookling::relay;
+using nookling::relay::bench::BenchRelay;
+using nookling::relay::bench::ok;
 using nlohmann::json;
 using Steady = std::chrono::steady_clock;
 
@@ -49,8 +46,6 @@ int fail_with(const std::string& what) {
   return 1;
 }
 
-bool ok(const nookling::Expected<json>& answer) { return answer && answer.value().value("ok", false); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,68 +59,32 @@ int main(int argc, char** argv) {
   actions = std::clamp(actions, 1, kMaxActions);
   set_log_quiet(true);
 
-  std::string pattern = (std::filesystem::temp_directory_path() / "nookling-relay-load-XXXXXX").string();
-  std::string dir = mkdtemp(pattern.data());
-  boost::asio::io_context io(1);
   ServerOptions options;
-  options.port = 0;
-  options.data_dir = dir;
-  options.requests_per_second = 0;  // the benchmark measures the service, not its brakes
-  auto server = Server::create(io, options);
-  if (!server) return fail_with(server.error());
-  server.value()->start();
-  std::thread loop([&] { io.run(); });
-  unsigned short port = server.value()->port();
+  options.connection.frames_per_second = 0;  // the benchmark measures the service, not its brakes
+  auto relay = BenchRelay::start(options);
+  if (!relay) return fail_with(relay.error());
 
   int status = 0;
   {
-    auto storage = Storage::open(dir);
-    nookling::access::MemoryCredentialStore store;
     std::vector<std::unique_ptr<Couple>> couples;
-    auto connect = [&](const std::string& name) -> std::unique_ptr<RelayClient> {
-      const std::string server = "http://127.0.0.1:" + std::to_string(port);
-      auto entry = nookling::access::device_credential_entry(server, name);
-      if (!storage || !provision_device(*storage.value(), store, entry, {name, false})) return nullptr;
-      auto record = nookling::access::load_device_record(store, server, name);
-      auto client = RelayClient::connect("127.0.0.1", port);
-      if (!record || !client || !ok(client.value()->login(record.value()))) return nullptr;
-      return std::move(client).value();
-    };
-
     for (int p = 0; p < pairs && status == 0; ++p) {
       auto couple = std::make_unique<Couple>(actions);
-      couple->sender = connect("a" + std::to_string(p));
-      couple->receiver = connect("b" + std::to_string(p));
-      if (!couple->sender || !couple->receiver) {
+      auto sender = relay.value()->log_in("a" + std::to_string(p));
+      auto receiver = relay.value()->log_in("b" + std::to_string(p));
+      if (!sender || !receiver) {
         status = fail_with("cannot provision and log in the clients");
         break;
       }
-      // Pair them through the protocol.
-      auto& owner = *couple->sender;
-      auto& asker = *couple->receiver;
-      json code;
-      if (!ok(owner.request({{"op", "pair.create"}}))) status = fail_with("pair.create failed");
-      while (status == 0 && !code.contains("code")) {
-        auto next = owner.expect("pair.code");
-        if (!next) status = fail_with("no pairing code");
-        else code = next.value();
+      couple->sender = std::move(sender).value();
+      couple->receiver = std::move(receiver).value();
+      if (auto paired = relay.value()->pair(*couple->sender, *couple->receiver); !paired) {
+        status = fail_with(paired.error());
+        break;
       }
-      if (status == 0 && !ok(asker.request({{"op", "pair.request"}, {"code", code["code"]}})))
-        status = fail_with("pair.request failed");
-      json pending;
-      while (status == 0 && !pending.contains("request")) {
-        auto next = owner.expect("pair.pending");
-        if (!next) status = fail_with("no pairing request");
-        else pending = next.value();
-      }
-      if (status == 0 && !ok(owner.request({{"op", "pair.confirm"}, {"requestId", pending["request"]["id"]}})))
-        status = fail_with("pair.confirm failed");
       for (int a = 0; a < actions; ++a) {
         couple->ids.push_back(random_uuid());
         couple->index[couple->ids.back()] = static_cast<std::size_t>(a);
       }
-      owner.set_aside().clear();
-      asker.set_aside().clear();
       couples.push_back(std::move(couple));
     }
 
@@ -180,9 +139,5 @@ int main(int argc, char** argv) {
     }
     couples.clear();
   }
-  server.value()->stop();
-  loop.join();
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
   return status;
 }

@@ -6,8 +6,11 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
+
+#include <boost/asio/post.hpp>
 
 #include "relay/client/relay_client.h"
 #include "relay/provisioning.h"
@@ -39,11 +42,11 @@ class RelayServerFixture : public ::testing::Test {
     ServerOptions options;
     options.port = 0;
     options.data_dir = data_dir_;
-    options.requests_per_second = rate_;
-    options.request_burst = rate_ * 2;
-    options.max_frame = 256 * 1024;
+    options.connection.frames_per_second = rate_;
+    options.connection.frame_burst = rate_ * 2;
     options.clock = [this] { return system_now() + clock_shift_.load(); };
     options.limits = limits_;
+    configure(options);
     auto server = Server::create(io_, options);
     ASSERT_TRUE(server) << server.error();
     server_ = std::move(server).value();
@@ -53,6 +56,9 @@ class RelayServerFixture : public ::testing::Test {
     ASSERT_TRUE(storage) << storage.error();
     admin_storage_ = std::move(storage).value();
   }
+
+  // A test's own limits, set before the server starts.
+  virtual void configure(ServerOptions&) {}
 
   void TearDown() override {
     if (server_) server_->stop();
@@ -143,6 +149,13 @@ class RelayServerFixture : public ::testing::Test {
   }
 
   void shift_clock(std::int64_t ms) { clock_shift_ += ms; }
+
+  // The server's own count of what it holds, taken on its event-loop thread.
+  ServerLoad load() {
+    std::promise<ServerLoad> taken;
+    boost::asio::post(io_, [&] { taken.set_value(server_->load()); });
+    return taken.get_future().get();
+  }
 
   double rate_ = 0;  // unlimited unless a test says otherwise
   RelayLimits limits_;

@@ -73,6 +73,48 @@ TEST_F(Pairing, BadCodesAndBusyDevicesAreRefused) {
   EXPECT_EQ(error_of(owner->request({{"op", "pair.revoke"}})), "NOT_PAIRED");
 }
 
+// A wrong code that is not the live one (the live one is returned for the last attempt).
+std::string wrong_code(const std::string& live, int n) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%08d", n);
+  return digits == live ? "99999999" : digits;
+}
+
+TEST_F(Pairing, GuessingCodesIsLockedOutPerDeviceAndPerAddress) {
+  const RelayLimits& limits = limits_;
+  auto owner_device = provision("qa-owner");
+  auto owner = log_in(owner_device);
+  ASSERT_EQ(error_of(owner->request({{"op", "pair.create"}})), "ok");
+  std::string live = fresh_code(*owner);
+
+  // One device runs out of attempts; reconnecting does not give it new ones, and once locked
+  // even the right code is refused, so the lock tells nothing about the code.
+  auto guesser_device = provision("qa-guesser");
+  auto guesser = log_in(guesser_device);
+  for (int i = 0; i < limits.pairing_failures_per_device; ++i)
+    ASSERT_EQ(error_of(guesser->request({{"op", "pair.request"}, {"code", wrong_code(live, i)}})), "CODE_EXPIRED");
+  EXPECT_EQ(error_of(guesser->request({{"op", "pair.request"}, {"code", live}})), "RATE_LIMIT");
+  guesser = log_in(guesser_device);
+  EXPECT_EQ(error_of(guesser->request({{"op", "pair.request"}, {"code", live}})), "RATE_LIMIT");
+
+  // Other devices from the same address share the address's attempts.
+  int spent = limits.pairing_failures_per_device;
+  for (int d = 0; spent < limits.pairing_failures_per_address; ++d) {
+    auto helper = log_in(provision("qa-helper-" + std::to_string(d)));
+    for (int i = 0; i < limits.pairing_failures_per_device && spent < limits.pairing_failures_per_address; ++i, ++spent)
+      ASSERT_EQ(error_of(helper->request({{"op", "pair.request"}, {"code", wrong_code(live, 100 + spent)}})),
+                "CODE_EXPIRED");
+  }
+  auto fresh = log_in(provision("qa-fresh"));
+  EXPECT_EQ(error_of(fresh->request({{"op", "pair.request"}, {"code", live}})), "RATE_LIMIT");
+
+  // After the lock-out time a new code can be used again.
+  shift_clock(limits.pairing_lockout_ms);
+  ASSERT_EQ(error_of(owner->request({{"op", "pair.create"}})), "ok");
+  live = fresh_code(*owner);
+  EXPECT_EQ(error_of(guesser->request({{"op", "pair.request"}, {"code", live}})), "ok");
+}
+
 TEST_F(Pairing, ACodeLapses) {
   auto a = provision("qa-a"), b = provision("qa-b");
   auto owner = log_in(a), requester = log_in(b);

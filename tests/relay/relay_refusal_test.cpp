@@ -69,6 +69,16 @@ TEST_F(Refusals, BrokenFramesAreRefusedAndTheConnectionCarriesOn) {
   EXPECT_EQ(answer.value()["ok"], true);
 }
 
+TEST_F(Refusals, ABinaryFrameBeforeLoginEndsTheConnection) {
+  auto client = connect();
+  ASSERT_TRUE(client->challenge());
+  ASSERT_TRUE(client->send_binary(R"({"op":"auth","rid":"auth"})"));
+  auto answer = client->receive();
+  expect_refusal(answer, "INVALID", "binary login");
+  if (answer) EXPECT_EQ(answer.value()["rid"], "auth");
+  EXPECT_TRUE(client->closed_by_server());
+}
+
 TEST_F(Refusals, AnOversizedFrameEndsOnlyThatConnection) {
   auto a = provision("qa-a"), b = provision("qa-b");
   auto bystander = log_in(b);
@@ -103,6 +113,55 @@ TEST_F(RateLimited, AFloodIsSlowedDownNotServed) {
   }
   EXPECT_GT(limited, 0);
   EXPECT_LT(limited, 40);
+}
+
+TEST_F(RateLimited, BinaryFramesUseUpTheSameAllowance) {
+  auto device = provision("qa-a");
+  auto client = log_in(device);
+  // The burst is twice the rate: forty frames in a row are far beyond it, whatever their kind.
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(client->send_binary("x"));
+  auto answer = client->request({{"op", "dnd.set"}, {"value", true}});
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(answer.value().value("error", ""), "RATE_LIMIT");
+}
+
+// Request ids are echoed whole up to 64 bytes; a longer one is refused and echoed cut at a
+// character boundary.
+const std::vector<std::pair<std::string, std::string>>& rid_cases() {
+  static const std::string e_acute = "\xC3\xA9";
+  static const std::vector<std::pair<std::string, std::string>> cases = {
+      {std::string(62, 'a') + e_acute, std::string(62, 'a') + e_acute},  // 64 bytes: kept whole
+      {std::string(63, 'a') + e_acute, std::string(63, 'a')},            // byte 64 inside the character
+      {emoji(17), emoji(16)},                                            // 68 bytes of four-byte characters
+  };
+  return cases;
+}
+
+TEST_F(Refusals, ALongRequestIdIsRefusedAndEchoedCutAtACharacter) {
+  auto device = provision("qa-a");
+  auto client = log_in(device);
+  for (const auto& [rid, echoed] : rid_cases()) {
+    ASSERT_TRUE(client->send({{"op", "dnd.set"}, {"rid", rid}, {"value", true}}));
+    auto answer = client->expect("result");
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(answer.value().value("rid", ""), echoed);
+    EXPECT_EQ(answer.value()["ok"], rid == echoed) << answer.value().dump();
+  }
+}
+
+TEST_F(RateLimited, ARateLimitedAnswerKeepsItsRequestId) {
+  auto device = provision("qa-a");
+  auto client = log_in(device);
+  // Spend the allowance, so that what follows is answered by the rate limit.
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(client->send({{"op", "dnd.set"}, {"rid", std::to_string(i)}, {"value", true}}));
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(client->expect("result"));
+  for (const auto& [rid, echoed] : rid_cases()) {
+    ASSERT_TRUE(client->send({{"op", "dnd.set"}, {"rid", rid}, {"value", true}}));
+    auto answer = client->expect("result");
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(answer.value().value("rid", ""), echoed) << answer.value().dump();
+    if (rid != echoed) EXPECT_EQ(answer.value()["ok"], false);
+  }
 }
 
 }  // namespace

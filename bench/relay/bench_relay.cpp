@@ -1,0 +1,82 @@
+#include "bench/relay/bench_relay.h"
+
+#include <boost/asio/post.hpp>
+
+#include <filesystem>
+#include <future>
+
+#include "relay/provisioning.h"
+#include "src/access/device_record.h"
+
+namespace nookling::relay::bench {
+
+using nlohmann::json;
+
+bool ok(const Expected<json>& answer) { return answer && answer.value().value("ok", false); }
+
+Expected<std::unique_ptr<BenchRelay>> BenchRelay::start(ServerOptions options) {
+  std::unique_ptr<BenchRelay> relay(new BenchRelay());
+  std::string pattern = (std::filesystem::temp_directory_path() / "nookling-relay-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return fail("cannot make a data directory");
+  relay->dir_ = pattern;
+  options.port = 0;
+  options.data_dir = relay->dir_;
+  auto server = Server::create(relay->io_, options);
+  if (!server) return fail(server.error());
+  relay->server_ = std::move(server).value();
+  auto storage = Storage::open(relay->dir_);
+  if (!storage) return fail(storage.error());
+  relay->storage_ = std::move(storage).value();
+  relay->server_->start();
+  relay->loop_ = std::thread([r = relay.get()] { r->io_.run(); });
+  return relay;
+}
+
+BenchRelay::~BenchRelay() {
+  if (server_) server_->stop();
+  if (loop_.joinable()) loop_.join();
+  std::error_code ec;
+  if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+}
+
+Expected<std::unique_ptr<RelayClient>> BenchRelay::log_in(const std::string& profile) {
+  const std::string address = "http://127.0.0.1:" + std::to_string(port());
+  auto entry = access::device_credential_entry(address, profile);
+  if (auto device = provision_device(*storage_, store_, entry, {profile, false}); !device) return fail(device.error());
+  auto record = access::load_device_record(store_, address, profile);
+  if (!record) return fail(record.error());
+  auto client = RelayClient::connect("127.0.0.1", port());
+  if (!client) return fail(client.error());
+  if (!ok(client.value()->login(record.value()))) return fail("the login was refused");
+  return client;
+}
+
+Status BenchRelay::pair(RelayClient& owner, RelayClient& asker) {
+  if (!ok(owner.request({{"op", "pair.create"}}))) return fail("pair.create failed");
+  json code;
+  while (!code.contains("code")) {
+    auto next = owner.expect("pair.code");
+    if (!next) return fail("no pairing code");
+    code = next.value();
+  }
+  if (!ok(asker.request({{"op", "pair.request"}, {"code", code["code"]}}))) return fail("pair.request failed");
+  json pending;
+  while (!pending.contains("request")) {
+    auto next = owner.expect("pair.pending");
+    if (!next) return fail("no pairing request");
+    pending = next.value();
+  }
+  if (!ok(owner.request({{"op", "pair.confirm"}, {"requestId", pending["request"]["id"]}})))
+    return fail("pair.confirm failed");
+  owner.set_aside().clear();
+  asker.set_aside().clear();
+  return {};
+}
+
+ServerLoad BenchRelay::load() {
+  std::promise<ServerLoad> taken;
+  boost::asio::post(io_, [&] { taken.set_value(server_->load()); });
+  return taken.get_future().get();
+}
+
+}  // namespace nookling::relay::bench

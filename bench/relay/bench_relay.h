@@ -1,0 +1,44 @@
+#pragma once
+// What the relay benchmarks share: a relay on a free loopback port with a throw-away data
+// directory, run on its own thread, and clients provisioned, logged in and paired through the
+// protocol.
+#include <boost/asio/io_context.hpp>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "relay/client/relay_client.h"
+#include "relay/server.h"
+#include "src/access/memory_credential_store.h"
+
+namespace nookling::relay::bench {
+
+class BenchRelay {
+ public:
+  // `options` with its port and data directory chosen here.
+  static Expected<std::unique_ptr<BenchRelay>> start(ServerOptions options);
+  ~BenchRelay();  // stops the relay and removes its directory
+
+  unsigned short port() const { return server_->port(); }
+  // Provisions a device for `profile` and logs it in.
+  Expected<std::unique_ptr<RelayClient>> log_in(const std::string& profile);
+  // Pairs two logged-in clients; what they were sent meanwhile is put aside and dropped.
+  Status pair(RelayClient& owner, RelayClient& asker);
+  // The relay's own count of what it holds, taken on its thread.
+  ServerLoad load();
+
+ private:
+  BenchRelay() = default;
+
+  std::string dir_;
+  boost::asio::io_context io_{1};
+  std::unique_ptr<Server> server_;
+  std::unique_ptr<Storage> storage_;
+  access::MemoryCredentialStore store_;
+  std::thread loop_;
+};
+
+bool ok(const Expected<nlohmann::json>& answer);
+
+}  // namespace nookling::relay::bench
