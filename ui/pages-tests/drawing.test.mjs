@@ -1,24 +1,14 @@
 // The drawing composer and the drawing view in Chromium, drawn with the mouse.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { deliverSnapshot, openApp, openBlock, openHarness, openPanel, pairedSnapshot, relayed } from "./support/pages.mjs";
+import { deliverSnapshot, openBlock, openPanel, pagesForTests, pairedSnapshot, relayed } from "./support/pages.mjs";
 import { openMailBox } from "./support/room.mjs";
 
 const KEY = "drawing:http://127.0.0.1:4318:pair-1:default";
-let harness;
-let app;
-
-before(async () => {
-  harness = await openHarness();
-  app = await openApp();
-});
-after(async () => {
-  await harness?.close();
-  await app?.close();
-});
+const pages = pagesForTests({ harness: true, app: true });
 
 async function openComposer(draft) {
-  const opened = await openBlock(harness, "drawing-composer", pairedSnapshot(), draft ? { [KEY]: JSON.stringify(draft) } : {});
+  const opened = await openBlock(pages.harness, "drawing-composer", pairedSnapshot(), draft ? { [KEY]: JSON.stringify(draft) } : {});
   const { page } = opened;
   const board = page.getByRole("img", { name: "绘画画板" });
   await board.waitFor();
@@ -140,7 +130,7 @@ test("a received drawing of the wrong shape shows its placeholder beside a good 
   const at = Date.now();
   const action = (id, drawing) => ({ id, pairId: "pair-1", kind: "drawing", drawing, at, expires: at + 86_400_000 });
   const { page, problems } = await openBlock(
-    harness,
+    pages.harness,
     "drawing-view",
     pairedSnapshot({
       actions: [
@@ -162,7 +152,7 @@ test("a received drawing of the wrong shape shows its placeholder beside a good 
 });
 
 test("in the panel, the drawing tab keeps its draft per profile, survives a failed send and clears on delivery", async () => {
-  const { page, problems } = await openPanel(app, {
+  const { page, problems } = await openPanel(pages.app, {
     shell: { snapshot: pairedSnapshot(), nativeInfo: { hidden: false, interactive: false, opacity: 1, profile: "qa-a", server: "http://127.0.0.1:4318" } },
   });
   const key = "drawing:http://127.0.0.1:4318:pair-1:qa-a";

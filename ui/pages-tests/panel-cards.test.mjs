@@ -401,3 +401,18 @@ test("a revealed history card enters with motion, and stands still when reduced 
   await page.close();
   assert.deepEqual(problems, []);
 });
+
+test("weather sharing sits in the shared room's pet tab while paired and shares a hand-picked city", async () => {
+  const { page, problems } = await openPanel(pages, { shell: { snapshot: pairedSnapshot() } });
+  await page.locator(".room-tabs").getByRole("button", { name: "宠物" }).click();
+  await page.getByText("让小家伙知道我的城市天气").click();
+  await page.getByLabel("我的城市").selectOption("hangzhou");
+  await page.getByLabel("允许向TA分享城市天气").check();
+  await page.getByRole("button", { name: "保存天气分享" }).click();
+  assert.deepEqual(await relayed(page), [{ op: "place.set", place: { cityId: "hangzhou", weather: true, distance: false } }]);
+  await keepScreenshot(page, "weather");
+  await deliver(page, "snapshot", snapshot());
+  assert.equal(await page.locator(".weather-whisper").count(), 0);
+  await page.close();
+  assert.deepEqual(problems, []);
+});

@@ -1,23 +1,13 @@
 // The problem report and the panel's error relay in Chromium, against a fake bridge.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { deliver, deliverSnapshot, openApp, openBlock, openHarness, openPanel, pairedSnapshot, relayed } from "./support/pages.mjs";
+import { deliver, deliverSnapshot, openBlock, openPanel, pagesForTests, pairedSnapshot, relayed } from "./support/pages.mjs";
 
 const TRACE = "5f0c6a52-8a1d-4b8e-9c4e-2d7f3b1a9e60";
-let harness;
-let app;
-
-before(async () => {
-  harness = await openHarness();
-  app = await openApp();
-});
-after(async () => {
-  await harness?.close();
-  await app?.close();
-});
+const pages = pagesForTests({ harness: true, app: true });
 
 test("a problem number is asked for with the chosen category and the last refusal's trace, and shown", async () => {
-  const { page, problems } = await openBlock(harness, "problem-report", pairedSnapshot({ traceId: TRACE }));
+  const { page, problems } = await openBlock(pages.harness, "problem-report", pairedSnapshot({ traceId: TRACE }));
   await page.getByRole("combobox", { name: "问题类型" }).selectOption({ label: "纸条 / 互动" });
   await page.getByRole("button", { name: "生成问题编号" }).click();
   assert.deepEqual(await relayed(page), [{ op: "diagnostic.report", category: "message", traceId: TRACE }]);
@@ -32,7 +22,7 @@ test("a problem number is asked for with the chosen category and the last refusa
 });
 
 test("offline, no number can be asked for but the local log can be exported", async () => {
-  const { page } = await openBlock(harness, "problem-report", pairedSnapshot({ connected: false }));
+  const { page } = await openBlock(pages.harness, "problem-report", pairedSnapshot({ connected: false }));
   assert.equal(await page.getByRole("button", { name: "生成问题编号" }).isDisabled(), true);
   await page.getByRole("button", { name: "导出本地诊断" }).click();
   assert.deepEqual(await relayed(page), [{ op: "native.diagnostics" }]);
@@ -40,7 +30,7 @@ test("offline, no number can be asked for but the local log can be exported", as
 });
 
 test("a refused hand-over neither breaks the block nor loops through the error relay", async () => {
-  const { page } = await openBlock(harness, "problem-report", pairedSnapshot());
+  const { page } = await openBlock(pages.harness, "problem-report", pairedSnapshot());
   await page.evaluate(() => (window.__fake.failing.relay = "此窗口无权限"));
   for (let i = 0; i < 5; i++) await page.getByRole("button", { name: "导出本地诊断" }).click();
   // A script error that repeats on a timer is passed on once.
@@ -69,7 +59,7 @@ test("a refused hand-over neither breaks the block nor loops through the error r
 });
 
 test("in the panel's settings the report comes first; a refused report shows as the panel's error and a later one replaces the ticket", async () => {
-  const { page, problems } = await openPanel(app, { shell: { snapshot: pairedSnapshot({ ticket: "NK-0001" }) } });
+  const { page, problems } = await openPanel(pages.app, { shell: { snapshot: pairedSnapshot({ ticket: "NK-0001" }) } });
   await page.getByRole("button", { name: "设置" }).click();
   const settings = page.locator(".card.settings");
   assert.equal(await settings.locator(":scope > *").first().getAttribute("class"), "diagnostics");

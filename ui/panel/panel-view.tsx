@@ -16,6 +16,7 @@ import { Card, CardBoundary, PAGE_PLACEHOLDER } from "./card-boundary";
 import { CareCard } from "./care-card";
 import { ComposeCard } from "./compose-card";
 import { MyStatusEditor } from "./my-status-editor";
+import { WeatherShare } from "./weather-share";
 import { useComposeState } from "./compose-state";
 import { Inbox } from "./inbox";
 import { PairingCard } from "./pairing-card";
@@ -119,7 +120,7 @@ function PanelPage() {
             <CareCard s={s} send={send} expanded={careExpanded} onToggle={() => setCareExpanded((open) => !open)} />
           </Card>
           <Card resetKey={s} id="room">
-            <SharedRoom s={s} send={send}>
+            <SharedRoom s={s} send={send} weather={<WeatherShare s={s} send={send} />}>
               <Card resetKey={s}>
                 <ComposeCard s={s} send={send} compose={compose} />
               </Card>

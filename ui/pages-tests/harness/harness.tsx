@@ -9,6 +9,7 @@ import { usePanelErrorRelay } from "../../diagnostics/panel-error-relay";
 import { DrawingComposer } from "../../panel/drawing-composer";
 import { DrawingView } from "../../panel/drawing-view";
 import { MyStatusEditor } from "../../panel/my-status-editor";
+import { WeatherShare } from "../../panel/weather-share";
 import { sendCommand } from "../../session/send-command";
 import { useSnapshot } from "../../session/use-snapshot";
 import type { ReactNode } from "react";
@@ -26,6 +27,7 @@ const blocks: Record<string, (s: Snapshot) => ReactNode> = {
     )),
   "problem-report": (s) => <ProblemReport s={s} send={sendCommand} />,
   "my-status-editor": (s) => <MyStatusEditor s={s} send={sendCommand} />,
+  "weather-share": (s) => <WeatherShare s={s} send={sendCommand} />,
 };
 
 function Harness({ block }: { block: string }) {

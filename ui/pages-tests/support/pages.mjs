@@ -6,6 +6,7 @@ import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { extname, join, normalize, sep } from "node:path";
 import { fileURLToPath } from "node:url";
+import { after, before } from "node:test";
 import { build } from "vite";
 import { chromium } from "playwright-core";
 import { roomRecord } from "./room.mjs";
@@ -222,4 +223,19 @@ export function pairedSnapshot(extra = {}) {
     receiptOrder: [],
     ...extra,
   };
+}
+
+// For a test file: builds and opens the block page (`harness`) and/or the application (`app`)
+// before its tests and closes them after. The returned object holds them once opened.
+export function pagesForTests({ harness = false, app = false }) {
+  const opened = {};
+  before(async () => {
+    if (harness) opened.harness = await openHarness();
+    if (app) opened.app = await openApp();
+  });
+  after(async () => {
+    await opened.harness?.close();
+    await opened.app?.close();
+  });
+  return opened;
 }

@@ -7,6 +7,7 @@ import { roomErrorText } from "../../session/error-messages";
 import type { Room, Snapshot } from "../../session/records";
 import { randomUuid } from "../../session/uuid";
 import type { Send } from "../compose-state";
+import { CardBoundary, CardFallback } from "../card-boundary";
 import { useShellListener } from "../use-native-panel";
 import { ChatBlock } from "./chat-block";
 import { chatArrived, type PendingChat } from "./chat-draft";
@@ -25,9 +26,11 @@ interface Props {
   send: Send;
   // The note composer and the inbox, shown in the chat tab's mail box.
   children?: ReactNode;
+  // The weather sharing, shown in the pet tab.
+  weather?: ReactNode;
 }
 
-export function SharedRoom({ s, send, children }: Props) {
+export function SharedRoom({ s, send, children, weather }: Props) {
   if (!s.paired) return null;
   if (!s.room) {
     return (
@@ -39,7 +42,7 @@ export function SharedRoom({ s, send, children }: Props) {
   }
   // Everything typed, chosen or waited for belongs to one pairing: a new one starts afresh.
   return (
-    <RoomCard key={s.paired.id} s={s} room={s.room} send={send}>
+    <RoomCard key={s.paired.id} s={s} room={s.room} send={send} weather={weather}>
       {children}
     </RoomCard>
   );
@@ -54,7 +57,7 @@ const TABS: ReadonlyArray<readonly [RoomTab, string]> = [
 // My own memories with this text.
 const ownMemories = (room: Room, text: string) => room.memories.filter((m) => m.creator === room.self && m.text === text).length;
 
-function RoomCard({ s, room, send, children }: Props & { room: Room }) {
+function RoomCard({ s, room, send, children, weather }: Props & { room: Room }) {
   const [tab, setTab] = useState<RoomTab>("chat");
   const [mailOpen, setMailOpen] = useState(false);
   const [draft, setDraft] = useState("");
@@ -173,6 +176,7 @@ function RoomCard({ s, room, send, children }: Props & { room: Room }) {
           </details>
         </>
       ) : null}
+      {tab === "pet" ? <CardBoundary resetKey={s} fallback={<CardFallback />}>{weather}</CardBoundary> : null}
       {tab === "we" ? (
         <>
           <ConsentFold s={s} room={room} onChange={changeConsent} />
