@@ -10,6 +10,7 @@
 #include "relay/relay_log.h"
 #include "relay/request_rules.h"
 #include "relay/status_ops.h"
+#include "src/base/json_text.h"
 
 namespace nookling::relay {
 
@@ -31,32 +32,10 @@ const std::unordered_map<std::string_view, Handler>& handlers() {
   return table;
 }
 
-// Depth of nesting outside strings, counted before the parser sees the text.
-bool nests_within(std::string_view text, std::size_t limit) {
-  std::size_t depth = 0;
-  bool in_string = false, escaped = false;
-  for (char c : text) {
-    if (in_string) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return false;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<json> parse_frame(std::string_view text) {
+  // Nesting counted before the parser sees the text, with the relay's own tighter limit.
   if (!nests_within(text, kMaxJsonDepth)) return std::nullopt;
   json value = json::parse(text, nullptr, false);
   if (value.is_discarded()) return std::nullopt;

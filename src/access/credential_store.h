@@ -29,6 +29,11 @@ class CredentialStore {
 // The Secret Service store of the user's session bus.
 std::unique_ptr<CredentialStore> make_secret_service_store();
 
+// Ends every Secret Service call under way, and makes later ones fail at once. For quitting:
+// libsecret's calls may block without end (an unlock prompt left open), and the workers that
+// make them are joined before the process ends.
+void cancel_secret_service_calls();
+
 // The entry of the device credential for one relay service address and profile.
 CredentialEntry device_credential_entry(std::string_view server, std::string_view profile);
 

@@ -46,6 +46,8 @@ PkeyPtr private_key_of(const Ed25519Seed& seed) {
 
 }  // namespace
 
+DeviceKeyPair::~DeviceKeyPair() { OPENSSL_cleanse(seed.data(), seed.size()); }
+
 Expected<DeviceKeyPair> key_pair_from_seed(const Ed25519Seed& seed) {
   PkeyPtr pkey = private_key_of(seed);
   if (!pkey) return keychain_error();
@@ -98,7 +100,9 @@ Expected<DeviceKeyPair> load_device_key(const nlohmann::json& record) {
   if (member == record.end() || !member->is_string()) return fail(std::string(kNoDeviceKey));
   auto bytes = decode_hex(member->get_ref<const std::string&>());
   if (!bytes) return Error{bytes.error()};
-  return decode_device_key(bytes.value());
+  auto key = decode_device_key(bytes.value());
+  OPENSSL_cleanse(bytes.value().data(), bytes.value().size());  // the document holds the seed
+  return key;
 }
 
 Expected<Ed25519Signature> sign_ed25519(const DeviceKeyPair& key, std::span<const std::uint8_t> message) {
@@ -142,7 +146,11 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 
 Expected<std::string> sign_challenge(const nlohmann::json& record, std::string_view nonce) {
   if (nonce.size() != kNonceLength || !is_hex_text(nonce)) return fail(std::string(kProofInvalid));
-  auto key = load_device_key(record);
+  return sign_challenge(load_device_key(record), nonce);
+}
+
+Expected<std::string> sign_challenge(const Expected<DeviceKeyPair>& key, std::string_view nonce) {
+  if (nonce.size() != kNonceLength || !is_hex_text(nonce)) return fail(std::string(kProofInvalid));
   if (!key) return Error{key.error()};
   const std::string message = login_signing_message(nonce);
   auto signature = sign_ed25519(key.value(), bytes_of(message));

@@ -21,9 +21,11 @@ using Ed25519Seed = std::array<std::uint8_t, 32>;
 using Ed25519PublicKey = std::array<std::uint8_t, 32>;
 using Ed25519Signature = std::array<std::uint8_t, 64>;
 
+// The seed is wiped from memory when a key pair goes.
 struct DeviceKeyPair {
   Ed25519Seed seed{};
   Ed25519PublicKey public_key{};
+  ~DeviceKeyPair();
 };
 
 // The key pair of a seed (the public key derived from it). "KEYCHAIN_ERROR" if the crypto
@@ -56,6 +58,8 @@ std::string login_signing_message(std::string_view nonce);
 // Signs the challenge `nonce` (64 hexadecimal digits, else "PROOF_INVALID", checked before the
 // key is looked at) with the record's key: 128 lowercase hexadecimal digits.
 Expected<std::string> sign_challenge(const nlohmann::json& record, std::string_view nonce);
+// The same with a key already loaded (load_device_key's result, its error included).
+Expected<std::string> sign_challenge(const Expected<DeviceKeyPair>& key, std::string_view nonce);
 
 // The relay side's check of a login signature (hexadecimal text) over a nonce.
 bool verify_challenge_signature(const Ed25519PublicKey& public_key, std::string_view nonce,

@@ -1,15 +1,18 @@
 #include "src/access/device_record.h"
 
+#include <openssl/crypto.h>
+
 #include <string>
 
 #include "src/access/access_errors.h"
+#include "src/base/json_text.h"
 #include "src/base/utf8.h"
 
 namespace nookling::access {
 Expected<nlohmann::json> parse_device_record(std::string_view secret) {
   if (!is_utf8(secret)) return fail(std::string(kKeychainError));
-  // nlohmann's parser skips the JSON white space around one value and refuses anything after it.
-  auto value = nlohmann::json::parse(secret, nullptr, /*allow_exceptions=*/false);
+  // JSON white space around one value, nothing else: no byte-order mark, nothing after it.
+  auto value = parse_json_text(secret);
   if (value.is_discarded()) return fail(std::string(kKeychainError));
   return value;
 }
@@ -20,7 +23,10 @@ Expected<nlohmann::json> load_device_record(CredentialStore& store, std::string_
   auto secret = store.read(entry);
   if (!secret) return fail(std::string(kKeychainError));
   if (!secret.value()) return nlohmann::json::object();
-  return parse_device_record(*secret.value());
+  auto record = parse_device_record(*secret.value());
+  std::string& text = *secret.value();
+  OPENSSL_cleanse(text.data(), text.size());  // the stored secret, key included
+  return record;
 }
 
 }  // namespace nookling::access

@@ -12,7 +12,7 @@ namespace nookling::access {
 
 // Reads the record of one service address and profile. No stored credential gives an empty
 // object; a store failure, a secret that is not UTF-8, or one that is not exactly one JSON value
-// (surrounding white space allowed) gives "KEYCHAIN_ERROR".
+// (surrounding JSON white space allowed, a byte-order mark not) gives "KEYCHAIN_ERROR".
 Expected<nlohmann::json> load_device_record(CredentialStore& store, std::string_view server,
                                             std::string_view profile);
 

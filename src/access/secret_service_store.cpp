@@ -1,7 +1,8 @@
 // The credential store of the user's Secret Service (libsecret): one item per entry in the
-// default collection, found by the attributes "service" and "user", labelled with the entry's
-// target name, holding the secret bytes as text. Calls are synchronous: they run on the
-// worker thread of the login, never on the main loop.
+// default collection, found by the attributes "service" and "user" alone (whatever schema
+// name the item carries, so one stored with `secret-tool store` is found too), labelled with
+// the entry's target name, holding the secret bytes as text. Calls are synchronous: they run
+// on the worker thread of the login, never on the main loop, and every one can be cancelled.
 #include <libsecret/secret.h>
 
 #include <memory>
@@ -14,7 +15,7 @@ namespace {
 const SecretSchema* device_credential_schema() {
   static const SecretSchema schema = {
       "com.nookling.DeviceCredential",
-      SECRET_SCHEMA_NONE,
+      SECRET_SCHEMA_DONT_MATCH_NAME,
       {
           {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
           {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
@@ -34,6 +35,12 @@ struct SecretValueDeleter {
 };
 using ValuePtr = std::unique_ptr<SecretValue, SecretValueDeleter>;
 
+// Shared by every call: cancelled once, when the program quits.
+GCancellable* quit_cancellable() {
+  static GCancellable* const cancellable = g_cancellable_new();
+  return cancellable;
+}
+
 Error store_error(const ErrorPtr& error, const char* what) {
   std::string text = std::string("Secret Service: ") + what;
   if (error && error->message) text += std::string(": ") + error->message;
@@ -44,7 +51,7 @@ class SecretServiceStore : public CredentialStore {
  public:
   Expected<std::optional<std::string>> read(const CredentialEntry& entry) override {
     GError* raw_error = nullptr;
-    ValuePtr value(secret_password_lookup_binary_sync(device_credential_schema(), nullptr, &raw_error,
+    ValuePtr value(secret_password_lookup_binary_sync(device_credential_schema(), quit_cancellable(), &raw_error,
                                                       "service", entry.service.c_str(),
                                                       "user", entry.user.c_str(), nullptr));
     ErrorPtr error(raw_error);
@@ -60,7 +67,7 @@ class SecretServiceStore : public CredentialStore {
     const std::string label = entry.target();
     GError* raw_error = nullptr;
     const gboolean stored = secret_password_store_binary_sync(
-        device_credential_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), nullptr,
+        device_credential_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), quit_cancellable(),
         &raw_error, "service", entry.service.c_str(), "user", entry.user.c_str(), nullptr);
     ErrorPtr error(raw_error);
     if (error || !stored) return store_error(error, "write failed");
@@ -69,7 +76,7 @@ class SecretServiceStore : public CredentialStore {
 
   Status remove(const CredentialEntry& entry) override {
     GError* raw_error = nullptr;
-    secret_password_clear_sync(device_credential_schema(), nullptr, &raw_error,
+    secret_password_clear_sync(device_credential_schema(), quit_cancellable(), &raw_error,
                                "service", entry.service.c_str(), "user", entry.user.c_str(), nullptr);
     ErrorPtr error(raw_error);
     if (error) return store_error(error, "remove failed");
@@ -82,5 +89,7 @@ class SecretServiceStore : public CredentialStore {
 std::unique_ptr<CredentialStore> make_secret_service_store() {
   return std::make_unique<SecretServiceStore>();
 }
+
+void cancel_secret_service_calls() { g_cancellable_cancel(quit_cancellable()); }
 
 }  // namespace nookling::access

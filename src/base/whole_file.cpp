@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <system_error>
@@ -55,10 +56,11 @@ std::string random_suffix() {
 
 // A file that an in-place write would have refused stays refused: the user may have made
 // it read-only on purpose, and a folder or device in its place is not ours to replace.
+// A symbolic link is never followed: the link itself is what gets replaced.
 int check_writable_in_place(const std::filesystem::path& path, struct stat& existing, bool& exists) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) {
-    if (errno == ENOENT) {
+    if (errno == ENOENT || errno == ELOOP) {
       exists = false;
       return 0;
     }
@@ -73,12 +75,13 @@ int check_writable_in_place(const std::filesystem::path& path, struct stat& exis
 
 }  // namespace
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
+std::optional<std::string> read_whole_file(const std::filesystem::path& path, std::size_t max_bytes) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   FileDescriptor file(fd);
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (static_cast<std::uintmax_t>(info.st_size) > max_bytes) return std::nullopt;
   std::string content;
   char buffer[65536];
   for (;;) {
@@ -89,18 +92,11 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
     }
     if (got == 0) return content;
     content.append(buffer, static_cast<size_t>(got));
+    if (content.size() > max_bytes) return std::nullopt;  // it grew while being read
   }
 }
 
-Status replace_whole_file(const std::filesystem::path& requested, std::string_view bytes) {
-  // Replace the file a symbolic link points at, not the link itself.
-  std::filesystem::path path = requested;
-  std::error_code link_error;
-  if (std::filesystem::is_symlink(requested, link_error)) {
-    auto target = std::filesystem::weakly_canonical(requested, link_error);
-    if (!link_error) path = target;
-  }
-
+Status replace_whole_file(const std::filesystem::path& path, std::string_view bytes) {
   struct stat existing {};
   bool exists = false;
   if (int code = check_writable_in_place(path, existing, exists)) return system_error_text(code);

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "config/app_context.h"
+#include "src/base/architecture.h"
+#include "src/base/json_text.h"
 #include "src/base/whole_file.h"
 
 namespace nookling {
@@ -21,10 +23,6 @@ constexpr std::array<std::string_view, 8> kAllowedCodes = {
     "SERVER_ERROR",             "NETWORK_ERROR", "TRANSPORT_ERROR", "UNHANDLED_REJECTION",
 };
 
-// Nesting deeper than this is not a log we wrote; reading it as garbage keeps the
-// recursive writer off a deep stack.
-constexpr int kMaxDepth = 128;
-
 // The one lock of the log file: held for a whole read-change-write, so records and exports
 // never interleave.
 std::mutex& log_mutex() {
@@ -32,29 +30,13 @@ std::mutex& log_mutex() {
   return mutex;
 }
 
-struct TooDeep {};
-
 // The log's entries; anything but one JSON array (whitespace around it allowed) is an empty list.
 Json::array_t read_log(const std::filesystem::path& directory) {
-  auto bytes = read_whole_file(directory / diagnostics::kLogFileName);
+  auto bytes = read_whole_file(directory / diagnostics::kLogFileName, diagnostics::kMaxLogFileBytes);
   if (!bytes) return {};
-  // A byte-order mark is not JSON whitespace, though the reader would skip it.
-  if (bytes->starts_with("\xEF\xBB\xBF")) return {};
-  try {
-    Json parsed = Json::parse(
-        *bytes,
-        [](int depth, Json::parse_event_t event, Json&) {
-          if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-              depth >= kMaxDepth)
-            throw TooDeep{};
-          return true;
-        },
-        /*allow_exceptions=*/false);
-    if (!parsed.is_array()) return {};
-    return std::move(parsed.get_ref<Json::array_t&>());
-  } catch (const TooDeep&) {
-    return {};
-  }
+  Json parsed = parse_json_text<Json>(*bytes);
+  if (!parsed.is_array()) return {};
+  return std::move(parsed.get_ref<Json::array_t&>());
 }
 
 bool is_allowed_code(std::string_view code) {
@@ -69,13 +51,14 @@ Json trace_value(const std::optional<std::string>& trace) {
   return *trace;
 }
 
-// Kept while now < at + retention; stamps in the future are kept too.
+// Kept while at <= now < at + retention. A stamp in the future is no record of this clock's
+// (a clock set back, or a file from elsewhere): kept, it would never age out.
 bool is_current(const Json& entry, std::uint64_t now_ms) {
   if (!entry.is_object()) return false;
   auto at = entry.find("at");
   if (at == entry.end() || !at->is_number_unsigned()) return false;
   std::uint64_t stamp = at->get<std::uint64_t>();
-  return stamp >= now_ms || now_ms - stamp < diagnostics::kRetentionMs;
+  return stamp <= now_ms && now_ms - stamp < diagnostics::kRetentionMs;
 }
 
 std::string dump(const Json& value, int indent) {
@@ -107,21 +90,7 @@ Status append_entry(const std::filesystem::path& directory, std::string_view cod
 
 namespace diagnostics {
 
-std::string_view platform() {
-#if defined(__x86_64__) || defined(_M_X64)
-  return "x86_64";
-#elif defined(__aarch64__) || defined(_M_ARM64)
-  return "aarch64";
-#elif defined(__i386__) || defined(_M_IX86)
-  return "x86";
-#elif defined(__arm__)
-  return "arm";
-#elif defined(__riscv) && __riscv_xlen == 64
-  return "riscv64";
-#else
-#error "name this processor architecture for the diagnostics log"
-#endif
-}
+std::string_view platform() { return processor_architecture(); }
 
 std::string_view version() { return config::package_identity().version; }
 

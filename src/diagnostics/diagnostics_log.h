@@ -17,6 +17,9 @@ namespace diagnostics {
 inline constexpr std::string_view kLogFileName = "diagnostics.json";
 inline constexpr std::uint64_t kRetentionMs = 14ull * 24 * 60 * 60 * 1000;  // 1,209,600,000
 inline constexpr std::size_t kMaxEntries = 200;
+// A larger log is not one the program wrote (200 entries take about 30 KB): it is read as an
+// unreadable one, without reading it, and the next record starts a fresh log.
+inline constexpr std::size_t kMaxLogFileBytes = 1024 * 1024;
 // What setup records at every start.
 inline constexpr std::string_view kAppStartCode = "APP_START";
 inline constexpr const char* kInvalidCode = "无效诊断类型";

@@ -1,11 +1,11 @@
 #include "src/main/command_args.h"
 
+#include "src/base/json_text.h"
+
 namespace nookling {
 namespace {
 
-std::string quoted(const shell::Json& value) {
-  return value.dump(-1, ' ', false, shell::Json::error_handler_t::replace);
-}
+std::string quoted(const shell::Json& value) { return json_text(value); }
 
 // What was found, in the words of the argument error.
 std::string describe(const shell::Json& value) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/app_context.h"
+#include "src/access/credential_store.h"
 #include "src/main/app.h"
 #include "src/main/transport/async_runtime.h"
 #include "src/main/command_bridge.h"
@@ -107,5 +108,10 @@ int main(int argc, char** argv) {
     std::cerr << "failed to run the setup step (setup_app): " << setup.error() << "\n";
     return kFailedStart;
   }
-  return shell.run();
+  const int status = shell.run();
+  // The windows are gone from the screen (exit hides them); a worker may still wait in a
+  // credential lookup that nothing else would end (an unlock prompt left open): cancel it, so
+  // that joining the workers cannot hang the quit.
+  nookling::access::cancel_secret_service_calls();
+  return status;
 }

@@ -1,6 +1,8 @@
 // The pet window's commands: mouse pass-through, opacity, visibility and its context menu.
 // Each changes the window first, then the in-memory record, then the file, then tells the pages;
-// a failure stops the chain where it happens and what was done before it stands.
+// a failure stops the chain where it happens and what was done before it stands, except that
+// the pages always hear of a change the window and the record already made: a page that kept
+// the old state would draw its controls over a window that no longer behaves that way.
 #include <cmath>
 
 #include "src/main/commands.h"
@@ -17,6 +19,13 @@ Reply null_or(const Status& status) {
   return Json(nullptr);
 }
 
+// The pages hear of the change whether or not it reached the file; the save error comes first.
+Reply tell_pages_then(const Status& saved, shell::Shell& shell, std::string_view event, const Json& value) {
+  Status told = shell.emit_all(event, value);
+  if (!saved) return fail(saved.error());
+  return null_or(told);
+}
+
 }  // namespace
 
 Reply interaction(shell::Shell& shell, Runtime& runtime, bool enabled) {
@@ -26,16 +35,14 @@ Reply interaction(shell::Shell& shell, Runtime& runtime, bool enabled) {
   if (auto status = pet->set_ignore_cursor_events(!enabled); !status) return fail(status.error());
   runtime.interactive.set(enabled);
   runtime.settings.with([&](Settings& settings) { settings.interactive = enabled; });
-  if (auto saved = save_settings(runtime); !saved) return fail(saved.error());
-  return null_or(shell.emit_all(events::kInteraction, Json(enabled)));
+  return tell_pages_then(save_settings(runtime), shell, events::kInteraction, Json(enabled));
 }
 
 Reply pet_opacity(shell::Shell& shell, Runtime& runtime, double value) {
   if (!std::isfinite(value) || value < kMinOpacity || value > kMaxOpacity) return fail(kOpacityOutOfRange);
   runtime.settings.with([&](Settings& settings) { settings.opacity = value; });
-  if (auto saved = save_settings(runtime); !saved) return fail(saved.error());
   // The pages draw the pet at this opacity; the native window's own opacity stays untouched.
-  return null_or(shell.emit_all(events::kOpacity, Json(value)));
+  return tell_pages_then(save_settings(runtime), shell, events::kOpacity, Json(value));
 }
 
 Reply pet_visible(const std::string& caller, shell::Shell& shell, Runtime& runtime, bool visible) {

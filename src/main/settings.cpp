@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "src/base/json_text.h"
 #include "src/base/whole_file.h"
 #include "src/main/url/server_address.h"
 
@@ -22,9 +23,6 @@ std::string_view default_server_address() { return NOOKLING_DEFAULT_SERVER; }
 namespace {
 
 using Json = nlohmann::json;
-
-// Nesting deeper than this is not a file we wrote: it is read as invalid, and never walked.
-constexpr int kMaxDepth = 128;
 
 // What a valid file gave; members it did not name keep the member defaults
 // (opacity 1.0, interactive false).
@@ -99,7 +97,8 @@ class SettingsReader : public nlohmann::json_sax<Json> {
     } else if (depth_ == 1 && !take(Kind::Container)) {
       return false;
     }
-    return ++depth_ <= kMaxDepth;
+    ++depth_;
+    return true;
   }
 
   bool close() {
@@ -144,7 +143,7 @@ class SettingsReader : public nlohmann::json_sax<Json> {
     return false;
   }
 
-  int depth_ = 0;
+  std::size_t depth_ = 0;
   Shape top_ = Shape::Object;
   Field current_ = Field::Other;
   unsigned seen_ = 0;
@@ -157,10 +156,11 @@ class SettingsReader : public nlohmann::json_sax<Json> {
 };
 
 std::optional<FileSettings> read_settings_file(const std::filesystem::path& file) {
-  auto bytes = read_whole_file(file);
+  auto bytes = read_whole_file(file, kMaxSettingsFileBytes);
   if (!bytes) return std::nullopt;
-  // Only JSON whitespace may stand around the value; the reader would skip a byte-order mark.
-  if (bytes->starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  // Only JSON white space may stand around the value. The reader builds nothing and keeps no
+  // stack of its own, so members it skips may nest as deep as they like.
+  if (starts_with_byte_order_mark(*bytes)) return std::nullopt;
   SettingsReader reader;
   bool parsed = Json::sax_parse(*bytes, &reader, Json::input_format_t::json, /*strict=*/true);
   if (!parsed) return std::nullopt;
@@ -207,7 +207,7 @@ Settings load_settings(const std::filesystem::path& settings_file) {
 
 std::string settings_json(const Settings& settings) {
   std::string text = "{\"server\":";
-  text += Json(settings.server).dump(-1, ' ', false, Json::error_handler_t::replace);
+  text += json_text(Json(settings.server));
   text += ",\"hidden\":";
   text += settings.hidden ? "true" : "false";
   text += ",\"opacity\":";

@@ -1,5 +1,6 @@
 #pragma once
 // The persisted settings of one profile (settings.json) and its reader.
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -8,6 +9,9 @@ namespace nookling {
 
 // The file's name in the per-profile data directory.
 inline constexpr std::string_view kSettingsFileName = "settings.json";
+// A larger file is not one the program wrote (it writes about a hundred bytes): it is read as
+// invalid, without reading it.
+inline constexpr std::size_t kMaxSettingsFileBytes = 64 * 1024;
 
 // The range of the pet's opacity: what a loaded value is clamped to and what pet_opacity accepts.
 inline constexpr double kMinOpacity = 0.3;

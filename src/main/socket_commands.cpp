@@ -1,5 +1,6 @@
 // The relay connection commands of the session window: socket_open (on the asynchronous
 // runtime), socket_send and socket_close (on the main thread; they never wait).
+#include "src/base/json_text.h"
 #include "src/main/commands.h"
 #include "src/main/transport/send_queue.h"
 #include "src/main/transport/socket_login.h"
@@ -32,7 +33,7 @@ void socket_open(const std::string& caller, shell::Shell& shell, AsyncRuntime& a
 Reply socket_send(const std::string& caller, Runtime& runtime, const Json& message) {
   if (caller != kManagerWindow) return fail(kManagerOnly);
   // Compact, members in ascending key order at every level (a std::map), non-ASCII as UTF-8.
-  std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string text = json_text(message);
   if (text.size() > kMaxOutgoingText) return fail(std::string(kMessageTooLong));
   return runtime.link.sender.with([&](std::shared_ptr<SendQueueSender>& sender) -> Reply {
     if (!sender) return fail(std::string(kDisconnected));

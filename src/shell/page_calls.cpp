@@ -65,7 +65,7 @@ Expected<Json> PageCallRouter::run_shell_command(const std::string& name, const 
     auto event = string_arg(args, "event", command);
     if (!event) return Error{event.error()};
     if (auto allowed = check_page_emit(event.value()); !allowed) return Error{allowed.error()};
-    auto payload = json_text(optional_arg(args, "payload"));
+    auto payload = json_script_text(optional_arg(args, "payload"));
     if (name == "plugin:event|emit") {
       host_.deliver_to_all(event.value(), payload);
     } else {

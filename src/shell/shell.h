@@ -81,7 +81,8 @@ class Shell {
   // Every chosen menu item of every menu (tray, application menu, popups) arrives here by id.
   virtual void set_menu_handler(std::function<void(const std::string& id)> handler) = 0;
 
-  // Orderly exit of the event loop; the process then ends with `status`.
+  // Orderly exit: the windows leave the screen, then the event loop ends; the process then ends
+  // with `status`.
   virtual void exit(int status) = 0;
 };
 

@@ -91,7 +91,8 @@ TEST_F(PetCommandTest, InteractionRefusedByTheWindowChangesNothing) {
   EXPECT_TRUE(shell.events().empty());
 }
 
-TEST_F(PetCommandTest, InteractionWithUnwritableSettingsKeepsTheChangeInMemoryAndSendsNoEvent) {
+// The window already lets clicks through: the pages must stop drawing the exit control.
+TEST_F(PetCommandTest, InteractionWithUnwritableSettingsKeepsTheChangeTellsThePagesAndReportsTheSaveError) {
   block_settings_file();
   Reply reply = interaction(shell, runtime, false);
   ASSERT_FALSE(reply.ok());
@@ -99,7 +100,9 @@ TEST_F(PetCommandTest, InteractionWithUnwritableSettingsKeepsTheChangeInMemoryAn
   EXPECT_TRUE(pet().ignore_cursor);
   EXPECT_FALSE(runtime.interactive.get());
   EXPECT_FALSE(runtime.settings.get().interactive);
-  EXPECT_TRUE(shell.events().empty());
+  EXPECT_EQ(shell.log, (Lines{"pet:ignore_cursor", "emit:*:interaction"}));
+  ASSERT_EQ(shell.events().size(), 1u);
+  EXPECT_EQ(shell.events()[0].payload, Json(false));
 }
 
 TEST_F(PetCommandTest, InteractionReportsAFailedEmitAfterSaving) {
@@ -146,13 +149,15 @@ INSTANTIATE_TEST_SUITE_P(Values, RefusedOpacity,
                                            std::numeric_limits<double>::infinity(),
                                            -std::numeric_limits<double>::infinity()));
 
-TEST_F(PetCommandTest, OpacityWithUnwritableSettingsKeepsTheValueInMemoryAndSendsNoEvent) {
+TEST_F(PetCommandTest, OpacityWithUnwritableSettingsKeepsTheValueTellsThePagesAndReportsTheSaveError) {
   block_settings_file();
   Reply reply = pet_opacity(shell, runtime, 0.8);
   ASSERT_FALSE(reply.ok());
   EXPECT_EQ(reply.error(), save_error());
   EXPECT_EQ(runtime.settings.get().opacity, 0.8);
-  EXPECT_TRUE(shell.events().empty());
+  ASSERT_EQ(shell.events().size(), 1u);
+  EXPECT_EQ(shell.events()[0].event, "opacity");
+  EXPECT_EQ(shell.events()[0].payload, Json(0.8));
 }
 
 TEST_F(PetCommandTest, OpacityWithAReadOnlySettingsFileReportsPermissionDenied) {
@@ -167,7 +172,7 @@ TEST_F(PetCommandTest, OpacityWithAReadOnlySettingsFileReportsPermissionDenied) 
   EXPECT_EQ(reply.error(), std::make_error_code(std::errc::permission_denied).message());
   EXPECT_EQ(runtime.settings.get().opacity, 0.8);
   EXPECT_EQ(saved(), before);
-  EXPECT_TRUE(shell.events().empty());
+  EXPECT_EQ(shell.events().size(), 1u);
 }
 
 TEST_F(PetCommandTest, OpacityReportsAFailedEmitAfterSaving) {

@@ -58,16 +58,18 @@ TEST(SaveSettings, KeepsTheFilePermissions) {
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
-TEST(SaveSettings, WritesThroughASymbolicLink) {
+// A link in the profile folder never steers the write to another file.
+TEST(SaveSettings, ReplacesASymbolicLinkNotItsTarget) {
   TempDir dir;
-  std::filesystem::create_directory(dir / "real");
-  std::ofstream(dir / "real" / "settings.json") << "{}";
-  std::filesystem::create_symlink(dir / "real" / "settings.json", dir / "settings.json");
+  std::filesystem::create_directory(dir / "elsewhere");
+  std::ofstream(dir / "elsewhere" / "decoy") << "not ours";
+  std::filesystem::create_symlink(dir / "elsewhere" / "decoy", dir / "settings.json");
   auto runtime = runtime_at(dir / "settings.json");
   ASSERT_TRUE(save_settings(runtime));
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "settings.json"));
-  EXPECT_EQ(read_file(dir / "real" / "settings.json"),
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "settings.json"));
+  EXPECT_EQ(read_file(dir / "settings.json"),
             R"({"server":"https://example.org","hidden":false,"opacity":1.0,"interactive":true})");
+  EXPECT_EQ(read_file(dir / "elsewhere" / "decoy"), "not ours");
 }
 
 // Each case leaves a folder that cannot take the file; the error is the system's text and

@@ -167,18 +167,30 @@ std::string nested(const std::string& open, const std::string& close, int depth)
   return text;
 }
 
-TEST(LoadSettings, DeepNestingIsReadAsInvalidWithoutCrashing) {
+// Members with other names are skipped whatever they hold, however deep it nests.
+TEST(LoadSettings, UnknownMembersAreSkippedAtAnyDepth) {
   TempDir dir;
   auto path = dir / "settings.json";
   const std::string head = R"({"server":"https://example.org","hidden":true,"x":)";
-  write_file(path, head + nested("[", "]", 100) + "}");
-  expect_settings(load_settings(path), {kServer, true, 1.0, false}, "moderate nesting is skipped");
-  write_file(path, head + nested("[", "]", 200000) + "}");
-  expect_settings(load_settings(path), kDefaults, "deep arrays");
-  write_file(path, head + nested("{\"a\":", "}", 200000) + "}");
-  expect_settings(load_settings(path), kDefaults, "deep objects");
-  write_file(path, nested("[", "]", 500000));
+  for (int depth : {100, 128, 129, 10000}) {
+    write_file(path, head + nested("[", "]", depth) + "}");
+    expect_settings(load_settings(path), {kServer, true, 1.0, false}, "arrays " + std::to_string(depth));
+    write_file(path, head + nested("{\"a\":", "}", depth).insert(depth * 5, "1") + "}");
+    expect_settings(load_settings(path), {kServer, true, 1.0, false}, "objects " + std::to_string(depth));
+  }
+  write_file(path, nested("[", "]", 20000));
   expect_settings(load_settings(path), kDefaults, "deep top-level arrays");
+}
+
+// A file far larger than the program writes is invalid, unread: the defaults.
+TEST(LoadSettings, AnOversizedFileIsInvalid) {
+  TempDir dir;
+  auto path = dir / "settings.json";
+  const std::string head = R"({"server":"https://example.org","hidden":true,"x":")";
+  write_file(path, head + std::string(kMaxSettingsFileBytes - head.size() - 2, 'a') + "\"}");
+  expect_settings(load_settings(path), {kServer, true, 1.0, false}, "at the limit");
+  write_file(path, head + std::string(kMaxSettingsFileBytes - head.size() - 1, 'a') + "\"}");
+  expect_settings(load_settings(path), kDefaults, "one byte over");
 }
 
 // Random bytes and random damage to a valid file: never a crash, always a usable record.

@@ -117,7 +117,8 @@ TEST(RecordDiagnostic, KeepsATraceOnlyWhenItIs36HexDigitsOrHyphens) {
   }
 }
 
-TEST(RecordDiagnostic, DropsEntriesExactlyFourteenDaysOld) {
+// Entries from the future (a clock set back, a file from elsewhere) would never age out.
+TEST(RecordDiagnostic, DropsEntriesExactlyFourteenDaysOldAndThoseFromTheFuture) {
   TempDir dir;
   const std::uint64_t window = diagnostics::kRetentionMs;
   ASSERT_EQ(window, 1'209'600'000u);
@@ -129,8 +130,17 @@ TEST(RecordDiagnostic, DropsEntriesExactlyFourteenDaysOld) {
   ASSERT_TRUE(record_diagnostic_at(dir.path(), "APP_START", std::nullopt, kNow));
   EXPECT_EQ(read_file(dir / "diagnostics.json"),
             "[" + entry_text(kNow - window + 1, "AUTH_ERROR") + "," + entry_text(kNow, "CLIENT_ERROR") + "," +
-                entry_text(kNow + 5000, "SERVER_ERROR") + "," + entry_text(18446744073709551615ull, "NETWORK_ERROR") +
-                "," + entry_text(kNow, "APP_START") + "]");
+                entry_text(kNow, "APP_START") + "]");
+}
+
+// A log far larger than the program writes is read as an unreadable one: a fresh log.
+TEST(RecordDiagnostic, AnOversizedLogStartsAFreshOne) {
+  TempDir dir;
+  std::string big = "[" + entry_text(kNow, "TIMEOUT");
+  while (big.size() <= diagnostics::kMaxLogFileBytes) big += "," + entry_text(kNow, "TIMEOUT");
+  write_file(dir / "diagnostics.json", big + "]");
+  ASSERT_TRUE(record_diagnostic_at(dir.path(), "APP_START", std::nullopt, kNow));
+  EXPECT_EQ(read_file(dir / "diagnostics.json"), "[" + entry_text(kNow, "APP_START") + "]");
 }
 
 TEST(RecordDiagnostic, ATimeBeforeTheWindowCanStartKeepsEverything) {

@@ -57,6 +57,8 @@ TEST_F(SocketTask, RefusesOtherWindowsAndSendsWithoutAConnection) {
   EXPECT_EQ(runtime_->link.generation.load(), 1u);
 }
 
+// Dropped: too long, not JSON, binary, nested beyond the limit (a 200 KB frame of 100,000
+// levels once crashed the program), led by a byte-order mark.
 TEST_F(SocketTask, DeliversInboundTextsUpToFourMebibytesAndDropsTheRest) {
   const std::string largest = "\"" + std::string(4'194'302, 'x') + "\"";  // 4,194,304 bytes
   TestRelay relay([&](TestPeer& peer, int) {
@@ -64,6 +66,8 @@ TEST_F(SocketTask, DeliversInboundTextsUpToFourMebibytesAndDropsTheRest) {
     peer.send_text(largest);
     peer.send_text("\"" + std::string(4'194'303, 'y') + "\"");
     peer.send_text("not json");
+    peer.send_text(std::string(100'000, '[') + std::string(100'000, ']'));
+    peer.send_text("\xEF\xBB\xBF[3]");
     peer.send_binary("{\"binary\":true}");
     peer.send_text("[1,2]");
     peer.send_text("7");

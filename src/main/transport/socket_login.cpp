@@ -10,7 +10,9 @@
 
 #include "src/access/access_errors.h"
 #include "src/access/device_key.h"
-#include "src/access/device_record.h"
+#include "src/access/device_credential.h"
+#include "src/base/architecture.h"
+#include "src/base/json_text.h"
 #include "src/base/utf8.h"
 #include "src/main/transport/send_queue.h"
 #include "src/main/transport/socket_address.h"
@@ -71,9 +73,10 @@ net::awaitable<Expected<nlohmann::json>> log_in(LoginAttempt attempt) {
 
   auto store = attempt.options.open_store();
   if (!store) co_return error_of(access::kKeychainError);
-  auto record = access::load_device_record(*store, attempt.login.server, attempt.login.profile);
+  // Only the key and the token are kept, in memory that is wiped when the login ends.
+  auto credential = access::load_device_credential(*store, attempt.login.server, attempt.login.profile);
   store.reset();
-  if (!record) co_return Error{record.error()};
+  if (!credential) co_return Error{credential.error()};
 
   auto address = parse_websocket_address(websocket_address_text(attempt.login.server));
   if (!address) co_return error_of(kConnectFailed);
@@ -97,19 +100,17 @@ net::awaitable<Expected<nlohmann::json>> log_in(LoginAttempt attempt) {
   FirstMessage first = co_await read_first_message(*connection, attempt.options.first_message_limit);
   if (first.network_error) co_return error_of(kNetworkError);
   if (!first.text) co_return error_of(access::kProofInvalid);
-  auto challenge = nlohmann::json::parse(*first.text, nullptr, /*allow_exceptions=*/false);
+  auto challenge = parse_json_text(*first.text);
   if (challenge.is_discarded()) co_return error_of(access::kProofInvalid);
   if (!challenge.is_object() || challenge.value("type", nlohmann::json()) != "auth.challenge")
     co_return error_of(access::kUpdateRequired);
   auto nonce = challenge.find("nonce");
   if (nonce == challenge.end() || !nonce->is_string()) co_return error_of(access::kProofInvalid);
-  auto signature = access::sign_challenge(record.value(), nonce->get_ref<const std::string&>());
+  auto signature = credential.value().sign_challenge(nonce->get_ref<const std::string&>());
   if (!signature) co_return Error{signature.error()};
 
-  const nlohmann::json& stored = record.value();
-  const nlohmann::json token =
-      stored.is_object() && stored.contains("token") ? stored.at("token") : nlohmann::json(nullptr);
-  auto login = std::make_shared<const std::string>(auth_message_text(attempt.login.hidden, token, signature.value()));
+  auto login = std::make_shared<const std::string>(
+      auth_message_text(attempt.login.hidden, credential.value().token(), signature.value()));
   auto written = std::make_shared<net::steady_timer>(attempt.executor, net::steady_timer::time_point::max());
   auto login_ok = std::make_shared<bool>(false);
   connection->write_text(login, [written, login_ok](bool ok) {
@@ -153,15 +154,7 @@ std::string login_platform() {
 #else
   std::string system = "unknown";
 #endif
-#if defined(__x86_64__) || defined(_M_X64)
-  return system + "-x86_64";
-#elif defined(__aarch64__) || defined(_M_ARM64)
-  return system + "-aarch64";
-#elif defined(__i386__) || defined(_M_IX86)
-  return system + "-x86";
-#else
-  return system + "-unknown";
-#endif
+  return system + "-" + std::string(processor_architecture());
 }
 
 std::string auth_message_text(bool hidden, const nlohmann::json& token, const std::string& signature) {
@@ -176,7 +169,7 @@ std::string auth_message_text(bool hidden, const nlohmann::json& token, const st
       {"token", token},
       {"version", config::package_identity().version},
   };
-  return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return json_text(message);
 }
 
 void open_relay_connection(shell::Shell& shell, AsyncRuntime& async, std::shared_ptr<RelayLink> link,

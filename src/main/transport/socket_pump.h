@@ -3,6 +3,8 @@
 // of its send queue, delivers each inbound text message (parsed as JSON) to the session window
 // as "wire" while its generation is current, and when the connection ends while it is still
 // current it empties the sender slot and sends "wire" {"type":"transport.closed"}.
+// Two plain loops on the connection's strand, as coroutines like the login: one reads, one
+// writes; whichever ends first closes the connection and ends the other.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -45,7 +45,7 @@ class PendingReply {
   void send(Expected<Json> result) {
     if (sent_.exchange(true)) return;
     Json envelope = result ? Json{{"ok", true}, {"value", result.value()}} : Json{{"ok", false}, {"error", result.error()}};
-    auto text = json_text(envelope);
+    auto text = json_script_text(envelope);
     auto* reply = reply_;
     auto* context = context_;
     queue_.post([reply, context, text = std::move(text)] {
@@ -188,7 +188,7 @@ void GtkShellImpl::deliver_to_all(const std::string& event, const std::string& p
 
 Status GtkShellImpl::emit_to(std::string_view label, std::string_view event, const Json& payload) {
   if (auto valid = check_event_name(event); !valid) return valid;
-  auto deliver = [this, label = std::string(label), event = std::string(event), text = json_text(payload)] {
+  auto deliver = [this, label = std::string(label), event = std::string(event), text = json_script_text(payload)] {
     deliver_to(label, event, text);
   };
   if (on_main_thread()) deliver(); else queue_.post(std::move(deliver));
@@ -197,7 +197,7 @@ Status GtkShellImpl::emit_to(std::string_view label, std::string_view event, con
 
 Status GtkShellImpl::emit_all(std::string_view event, const Json& payload) {
   if (auto valid = check_event_name(event); !valid) return valid;
-  auto deliver = [this, event = std::string(event), text = json_text(payload)] { deliver_to_all(event, text); };
+  auto deliver = [this, event = std::string(event), text = json_script_text(payload)] { deliver_to_all(event, text); };
   if (on_main_thread()) deliver(); else queue_.post(std::move(deliver));
   return {};
 }
@@ -262,6 +262,10 @@ void GtkShellImpl::exit(int status) {
     return;
   }
   exit_status_ = status;
+  // The windows leave the screen now: what follows the main loop (joining the workers) may
+  // take a moment, and dead windows must not linger meanwhile.
+  for (auto& window : windows_) (void)window->hide();
+  gdk_display_flush(gdk_display_get_default());
   if (gtk_main_level() > 0) gtk_main_quit();
 }
 
