@@ -2,6 +2,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { deliverSnapshot, openBlock, openPanel, pagesForTests, pairedSnapshot, relayed } from "./support/pages.mjs";
+import { openMailBox } from "./support/room.mjs";
 
 const KEY = "drawing:http://127.0.0.1:4318:pair-1:default";
 const pages = pagesForTests({ harness: true, app: true });
@@ -155,6 +156,7 @@ test("in the panel, the drawing tab keeps its draft per profile, survives a fail
     shell: { snapshot: pairedSnapshot(), nativeInfo: { hidden: false, interactive: false, opacity: 1, profile: "qa-a", server: "http://127.0.0.1:4318" } },
   });
   const key = "drawing:http://127.0.0.1:4318:pair-1:qa-a";
+  await openMailBox(page);
   await page.getByRole("tab", { name: "画一画" }).click();
   const board = page.getByRole("img", { name: "绘画画板" });
   await board.scrollIntoViewIfNeeded();

@@ -3,6 +3,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { deliver, keepScreenshot, nativeCalls, openPanel, relayed, openApp } from "./support/pages.mjs";
+import { openMailBox, roomRecord } from "./support/room.mjs";
 
 const SERVER = "http://127.0.0.1:4318";
 const PAIR = { id: "pair-1", peerId: "peer-1" };
@@ -13,7 +14,14 @@ function snapshot(fields = {}) {
   return { connected: true, dnd: false, receive: true, server: SERVER, actions: [], receipts: {}, receiptOrder: [], ...fields };
 }
 const pairedSnapshot = (fields = {}) =>
-  snapshot({ paired: PAIR, peerProfile: PEER, peerOnline: true, peerAvailable: true, ...fields });
+  snapshot({ paired: PAIR, peerProfile: PEER, peerOnline: true, peerAvailable: true, room: roomRecord(), ...fields });
+
+// The note composer and the inbox live in the shared room's mail box: open it first.
+async function openPairedPanel(options) {
+  const opened = await openPanel(pages, options);
+  await openMailBox(opened.page);
+  return opened;
+}
 
 let pages;
 before(async () => {
@@ -74,7 +82,7 @@ test("pairing: a pasted 1234-5678 becomes eight digits and is requested; the pen
 });
 
 test("care actions: enabled only while the partner can be reached; each sends its kind", async () => {
-  const { page, problems } = await openPanel(pages, { shell: { snapshot: pairedSnapshot({ peerAvailable: false }) } });
+  const { page, problems } = await openPairedPanel({ shell: { snapshot: pairedSnapshot({ peerAvailable: false }) } });
   assert.match(await page.locator("#peer-status").innerText(), /对方正安静陪伴 · 可以留信/);
   assert.equal(await page.locator("#care-hug").isDisabled(), true);
   await deliver(page, "snapshot", pairedSnapshot());
@@ -99,7 +107,7 @@ test("care actions: enabled only while the partner can be reached; each sends it
 
 // The panel of a paired session with its note composer's text area and send button.
 async function openNoteComposer(shell = {}) {
-  const opened = await openPanel(pages, { shell: { snapshot: pairedSnapshot(), ...shell } });
+  const opened = await openPairedPanel({ shell: { snapshot: pairedSnapshot(), ...shell } });
   const { page } = opened;
   return { ...opened, area: page.getByLabel("小纸条内容"), sendButton: page.getByRole("button", { name: "送出去 ↗" }) };
 }
@@ -165,7 +173,7 @@ test("note: a send the shell refuses stops the wait", async () => {
 });
 
 test("note draft: kept per server, pair and profile; a dissolved pair's drafts are removed", async () => {
-  const { page, problems } = await openPanel(pages, {
+  const { page, problems } = await openPairedPanel({
     shell: { snapshot: pairedSnapshot(), nativeInfo: { profile: "qa-a", interactive: false } },
   });
   await page.locator(".dev-badge").waitFor();
@@ -202,7 +210,7 @@ test("note draft: kept per server, pair and profile; a dissolved pair's drafts a
 });
 
 test("a draft survives storage that refuses to work", async () => {
-  const { page, problems } = await openPanel(pages, { shell: { snapshot: pairedSnapshot() } });
+  const { page, problems } = await openPairedPanel({ shell: { snapshot: pairedSnapshot() } });
   await page.evaluate(() => {
     Storage.prototype.setItem = () => {
       throw new DOMException("full", "QuotaExceededError");
@@ -218,7 +226,7 @@ test("receipts: the summary names the newest phase; opened it lists the five new
   const order = [1, 2, 3, 4, 5, 6, 7].map(uuid);
   const phases = ["stored", "accepted", "received", "failed", "sending", "shown", "stored"];
   const receipts = Object.fromEntries(order.map((id, i) => [id, phases[i]]));
-  const { page, problems } = await openPanel(pages, { shell: { snapshot: pairedSnapshot({ receipts, receiptOrder: order }) } });
+  const { page, problems } = await openPairedPanel({ shell: { snapshot: pairedSnapshot({ receipts, receiptOrder: order }) } });
   const block = page.locator("details.receipts");
   assert.equal(await block.locator("summary").innerText(), "发送状态 · 已存入对方信箱（最多 7 天）");
   await block.locator("summary").click();
@@ -238,7 +246,7 @@ const received = (n, kind, fields = {}) => ({ id: uuid(n), pairId: "pair-1", kin
 
 test("inbox: open, reply and delete; instant replies wait for the partner", async () => {
   const actions = [received(1, "hug"), received(2, "note", { text: "记得吃饭\n还有喝水" }), received(3, "card", { text: "一张旧纸条" })];
-  const { page, problems } = await openPanel(pages, { shell: { snapshot: pairedSnapshot({ actions, peerOnline: false }) } });
+  const { page, problems } = await openPairedPanel({ shell: { snapshot: pairedSnapshot({ actions, peerOnline: false }) } });
   const inbox = page.locator("#inbox");
   assert.match(await inbox.locator("h2").innerText(), /收到的心意 · 2 封未读/);
   const entries = inbox.locator("article");
@@ -279,7 +287,7 @@ test("inbox: a letter of the wrong shape shows its placeholder and the rest of t
     received(2, "note", { text: { html: "<b>坏</b>" } }),
     received(3, "hug"),
   ];
-  const { page, problems } = await openPanel(pages, {
+  const { page, problems } = await openPairedPanel({
     shell: { snapshot: pairedSnapshot({ actions, reads: [uuid(1), uuid(2)] }) },
   });
   const inbox = page.locator("#inbox");
@@ -365,7 +373,7 @@ test("footer: do-not-disturb and visibility send their ops; the interaction labe
 
 test("navigate scrolls the named section to the top; the error wins over the notice", async () => {
   const actions = [received(1, "note", { text: "在这里" })];
-  const { page, problems } = await openPanel(pages, {
+  const { page, problems } = await openPairedPanel({
     shell: { snapshot: pairedSnapshot({ actions, error: "请先配对", notice: "已发送" }) },
     viewport: { width: 570, height: 500 },
   });
@@ -385,7 +393,7 @@ test("navigate scrolls the named section to the top; the error wins over the not
 
 test("a revealed history card enters with motion, and stands still when reduced motion is asked for", async () => {
   const actions = [received(1, "card", { text: "那年夏天" })];
-  const { page, problems } = await openPanel(pages, { shell: { snapshot: pairedSnapshot({ actions, reads: [uuid(1)] }) } });
+  const { page, problems } = await openPairedPanel({ shell: { snapshot: pairedSnapshot({ actions, reads: [uuid(1)] }) } });
   const animation = () => page.locator(".revealed-card").evaluate((card) => getComputedStyle(card).animationName);
   assert.equal(await animation(), "card-reveal");
   await page.emulateMedia({ reducedMotion: "reduce" });
@@ -394,8 +402,9 @@ test("a revealed history card enters with motion, and stands still when reduced 
   assert.deepEqual(problems, []);
 });
 
-test("weather sharing sits with the letters while paired and shares a hand-picked city", async () => {
+test("weather sharing sits in the shared room's pet tab while paired and shares a hand-picked city", async () => {
   const { page, problems } = await openPanel(pages, { shell: { snapshot: pairedSnapshot() } });
+  await page.locator(".room-tabs").getByRole("button", { name: "宠物" }).click();
   await page.getByText("让小家伙知道我的城市天气").click();
   await page.getByLabel("我的城市").selectOption("hangzhou");
   await page.getByLabel("允许向TA分享城市天气").check();

@@ -1,5 +1,5 @@
-// The interaction panel: one column showing the partner, the care actions, letters and
-// receipts, pairing and settings. It reads the session's snapshot and acts only through
+// The interaction panel: one column showing the partner, the care actions, the shared room with
+// its letters, receipts, pairing and settings. It reads the session's snapshot and acts only through
 // commands to the session window.
 import "./panel.css";
 import { useEffect, useState } from "react";
@@ -24,6 +24,7 @@ import { PanelFooter } from "./panel-footer";
 import { PanelHeader } from "./panel-header";
 import { PeerCard } from "./peer-card";
 import { ReceiptList } from "./receipt-list";
+import { SharedRoom } from "./room/shared-room";
 import { SettingsCard } from "./settings-card";
 import { DEFAULT_PROFILE_NAME, useNativePanel } from "./use-native-panel";
 
@@ -118,14 +119,15 @@ function PanelPage() {
           <Card resetKey={s}>
             <CareCard s={s} send={send} expanded={careExpanded} onToggle={() => setCareExpanded((open) => !open)} />
           </Card>
-          <Card resetKey={s}>
-            <ComposeCard s={s} send={send} compose={compose} />
-          </Card>
-          <Card resetKey={s} id="inbox">
-            <Inbox s={s} send={send} compose={compose} />
-          </Card>
-          <Card resetKey={s}>
-            <WeatherShare s={s} send={send} />
+          <Card resetKey={s} id="room">
+            <SharedRoom s={s} send={send} weather={<WeatherShare s={s} send={send} />}>
+              <Card resetKey={s}>
+                <ComposeCard s={s} send={send} compose={compose} />
+              </Card>
+              <Card resetKey={s} id="inbox">
+                <Inbox s={s} send={send} compose={compose} />
+              </Card>
+            </SharedRoom>
           </Card>
         </>
       ) : (

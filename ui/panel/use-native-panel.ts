@@ -22,7 +22,7 @@ export function scrollToSection(section: unknown): void {
   document.getElementById(section)?.scrollIntoView({ behavior: "smooth", block: "start" });
 }
 
-function useShellListener<T>(event: string, handler: (payload: T) => void): void {
+export function useShellListener<T>(event: string, handler: (payload: T) => void): void {
   const current = useRef(handler);
   current.current = handler;
   useEffect(() => {

@@ -95,7 +95,9 @@ export interface RoomTask {
 
 export type Suggestion =
   | { kind: "memory"; text: string; sources: Uuid[] }
-  | { kind: "day"; day: ProposedDay; sources: Uuid[] };
+  // `malformed`: the suggested day was not in the form of a proposed day (a member too many, or
+  // a kind, repeat or reminder out of its range); it is shown but can never be proposed.
+  | { kind: "day"; day: ProposedDay; sources: Uuid[]; malformed?: true };
 
 export type ProposedDay = Pick<SharedDay, "title" | "date" | "kind" | "annual" | "remind">;
 

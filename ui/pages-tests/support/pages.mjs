@@ -9,6 +9,7 @@ import { fileURLToPath } from "node:url";
 import { after, before } from "node:test";
 import { build } from "vite";
 import { chromium } from "playwright-core";
+import { roomRecord } from "./room.mjs";
 
 export const uiDir = fileURLToPath(new URL("../..", import.meta.url));
 const CHROMIUM = "/usr/bin/chromium";
@@ -207,7 +208,8 @@ export async function openBlock(harness, block, snapshot, storage = {}) {
 
 export const deliverSnapshot = (page, snapshot) => deliver(page, "snapshot", snapshot);
 
-// The snapshot of a connected, paired session, with `extra` on top.
+// The snapshot of a connected, paired session with a service that offers the shared room,
+// with `extra` on top.
 export function pairedSnapshot(extra = {}) {
   return {
     connected: true,
@@ -215,6 +217,7 @@ export function pairedSnapshot(extra = {}) {
     receive: true,
     server: "http://127.0.0.1:4318",
     paired: { id: "pair-1", peerId: "peer-1" },
+    room: roomRecord(),
     actions: [],
     receipts: {},
     receiptOrder: [],

@@ -65,8 +65,17 @@ describe("the records of a pairing", () => {
     });
     expect(room.suggestions).toEqual([
       { kind: "memory", text: "看海", sources: ["s1"] },
-      { kind: "day", day: { title: "生日", date: "2026-01-01", kind: "birthday", annual: true, remind: 7 }, sources: [] },
+      { kind: "day", day: { title: "生日", date: "2026-01-01", kind: "birthday", annual: true, remind: 7 }, sources: [], malformed: true },
     ]);
+  });
+
+  it("marks a suggested day whose kind, repeat or reminder had to be replaced; a bad title or date stays correctable", () => {
+    const day = { title: "", date: "2026-02-30", kind: "birthday", annual: true, remind: 7 };
+    const read = (changes: object) => readRoom({ suggestions: [{ kind: "day", day: { ...day, ...changes }, sources: [] }] }).suggestions;
+    expect(read({})).toEqual([{ kind: "day", day, sources: [] }]);
+    for (const changes of [{ kind: "wedding" }, { annual: "yes" }, { remind: 2 }]) {
+      expect(read(changes)?.[0]).toMatchObject({ malformed: true });
+    }
   });
 
   it("keeps a game's counters within their ranges", () => {

@@ -141,12 +141,26 @@ function readProposedDay(raw: Raw): ProposedDay {
   return { title, date, kind, annual, remind };
 }
 
+const PROPOSED_DAY_MEMBERS = ["title", "date", "kind", "annual", "remind"];
+
+// Whether reading changed anything but the texts the user may still correct (title and date).
+function dayReadAsSent(raw: Raw, day: ProposedDay): boolean {
+  return (
+    Object.keys(raw).every((key) => PROPOSED_DAY_MEMBERS.includes(key)) &&
+    raw.kind === day.kind &&
+    raw.annual === day.annual &&
+    raw.remind === day.remind
+  );
+}
+
 // A suggestion of a kind this client does not know is left out.
 function readSuggestion(raw: Raw): Suggestion | undefined {
   const sources = listOf(raw.sources, textItem);
   if (raw.kind === "memory") return { kind: "memory", text: text(raw.text), sources };
-  if (raw.kind === "day") return { kind: "day", day: readProposedDay(members(raw.day)), sources };
-  return undefined;
+  if (raw.kind !== "day") return undefined;
+  const rawDay = members(raw.day);
+  const day = readProposedDay(rawDay);
+  return dayReadAsSent(rawDay, day) ? { kind: "day", day, sources } : { kind: "day", day, sources, malformed: true };
 }
 
 const careKinds = (value: unknown) => listOf(value, (k) => optionalOneOf(PetCareKinds, k));

@@ -1,0 +1,199 @@
+// The couple's shared room: one card with the chat (and the mail box holding the note composer
+// and the inbox), the "we" tab with consents and memories, and the pet tab.
+import "./room.css";
+import { useEffect, useState, type ReactNode } from "react";
+import { unreadLetters } from "../../pet/pet-badges";
+import { roomErrorText } from "../../session/error-messages";
+import type { Room, Snapshot } from "../../session/records";
+import { randomUuid } from "../../session/uuid";
+import type { Send } from "../compose-state";
+import { CardBoundary, CardFallback } from "../card-boundary";
+import { useShellListener } from "../use-native-panel";
+import { ChatBlock } from "./chat-block";
+import { chatArrived, type PendingChat } from "./chat-draft";
+import { ConsentFold } from "./consent-fold";
+import { consentRequest, settleConsents, type ConsentKey, type PendingConsents } from "./consent-choice";
+import { hasNewInvitation, IcebreakerFold } from "./icebreaker-fold";
+import { MemoriesBlock } from "./memories-block";
+import { tabOfSection, type RoomTab } from "./room-sections";
+import { searchFailed, searchObserved, searchSent, shownSearch, type SearchRequest } from "./search-answer";
+import { useSentBox } from "./use-sent-box";
+
+export const ROOM_HEADING = "我们的小空间";
+
+interface Props {
+  s: Snapshot;
+  send: Send;
+  // The note composer and the inbox, shown in the chat tab's mail box.
+  children?: ReactNode;
+  // The weather sharing, shown in the pet tab.
+  weather?: ReactNode;
+}
+
+export function SharedRoom({ s, send, children, weather }: Props) {
+  if (!s.paired) return null;
+  if (!s.room) {
+    return (
+      <section className="card" id="room">
+        <h2>{ROOM_HEADING}</h2>
+        <p className="muted">聊天、AI与养宠物需要新版联机服务；当前连接的服务还未提供这些功能。</p>
+      </section>
+    );
+  }
+  // Everything typed, chosen or waited for belongs to one pairing: a new one starts afresh.
+  return (
+    <RoomCard key={s.paired.id} s={s} room={s.room} send={send} weather={weather}>
+      {children}
+    </RoomCard>
+  );
+}
+
+const TABS: ReadonlyArray<readonly [RoomTab, string]> = [
+  ["chat", "聊天"],
+  ["pet", "宠物"],
+  ["we", "我们"],
+];
+
+// My own memories with this text.
+const ownMemories = (room: Room, text: string) => room.memories.filter((m) => m.creator === room.self && m.text === text).length;
+
+function RoomCard({ s, room, send, children, weather }: Props & { room: Room }) {
+  const [tab, setTab] = useState<RoomTab>("chat");
+  const [mailOpen, setMailOpen] = useState(false);
+  const [draft, setDraft] = useState("");
+  const [pendingChat, setPendingChat] = useState<PendingChat | undefined>();
+  const [query, setQuery] = useState("");
+  const [searchMode, setSearchMode] = useState(false);
+  const [searchRequest, setSearchRequest] = useState<SearchRequest | undefined>();
+  const [memoryDraft, setMemoryDraft] = useState("");
+  const [goalDraft, setGoalDraft] = useState("");
+  const [selectedTask, setSelectedTask] = useState("");
+  const [pendingConsents, setPendingConsents] = useState<PendingConsents>({});
+
+  // Each snapshot tells whether the last search or jump was answered or failed.
+  const [observed, setObserved] = useState(s);
+  if (observed !== s) {
+    setObserved(s);
+    setSearchRequest((request) => request && searchObserved(request, room.search, s.error));
+  }
+
+  useShellListener<unknown>("navigate", (section) => {
+    if (typeof section !== "string") return;
+    if (section === "inbox") setMailOpen(true);
+    setTab(tabOfSection(section));
+    requestAnimationFrame(() => document.getElementById(section)?.scrollIntoView({ block: "start", behavior: "auto" }));
+  });
+
+  // The chat box empties when the message it sent arrives, unless more was typed since.
+  useEffect(() => {
+    if (!pendingChat || !chatArrived(pendingChat, room.chat, room.self)) return;
+    if (draft === pendingChat.draft) setDraft("");
+    setPendingChat(undefined);
+  }, [room.chat, room.self, pendingChat, draft]);
+
+  // The memory box likewise, when its memory arrives.
+  const memorySent = useSentBox(memoryDraft, setMemoryDraft, (text) => ownMemories(room, text));
+
+  const { chatAI, tasks } = room.mine;
+  useEffect(() => setPendingConsents((pending) => settleConsents(pending, { chatAI, tasks })), [chatAI, tasks]);
+
+  const sendChat = () => {
+    const text = draft.trim();
+    if (text === "") return;
+    const id = randomUuid();
+    setPendingChat({ id, text, draft });
+    void send({ op: "chat.send", id, text });
+  };
+
+  const ask = (command: { op: "chat.search"; query: string } | { op: "chat.locate"; id: string }) => {
+    setSearchMode(true);
+    const request = searchSent(room.search, s.error);
+    setSearchRequest(request);
+    send(command).catch(() => setSearchRequest((current) => (current === request ? searchFailed(current) : current)));
+  };
+  const locate = (id: string) => ask({ op: "chat.locate", id });
+
+  const changeConsent = (key: ConsentKey, value: boolean) => {
+    const request = consentRequest(room.mine, pendingConsents, key, value);
+    setPendingConsents((pending) => ({ ...pending, [key]: value }));
+    send(request).catch(() =>
+      setPendingConsents((pending) => {
+        const { [key]: _dropped, ...rest } = pending;
+        return pending[key] === value ? rest : pending;
+      }),
+    );
+  };
+
+  const propose = () => {
+    memorySent();
+    void send({ op: "memory.propose", text: memoryDraft });
+  };
+
+  const unread = unreadLetters(s.actions, new Set(s.reads)) > 0;
+  return (
+    <section className="card room-panel" id="room">
+      <p className="eyebrow">把日常，也放在一起</p>
+      <h2>{ROOM_HEADING}</h2>
+      <nav className="room-tabs" aria-label="小空间导航">
+        {TABS.map(([name, label]) => (
+          <button key={name} type="button" className={tab === name ? "selected" : undefined} onClick={() => setTab(name)}>
+            {label}
+            {name === "chat" && hasNewInvitation(room) ? " · 新邀请" : ""}
+          </button>
+        ))}
+      </nav>
+      {room.busy ? (
+        <p className="notice" role="status">
+          小助手正在认真想，稍等一下…
+        </p>
+      ) : null}
+      {room.error !== undefined ? (
+        <p className="error" role="alert">
+          {roomErrorText(room.error)}
+        </p>
+      ) : null}
+      {tab === "chat" ? (
+        <>
+          <ChatBlock
+            s={s}
+            room={room}
+            send={send}
+            draft={draft}
+            onDraft={setDraft}
+            onSubmit={sendChat}
+            query={query}
+            onQuery={setQuery}
+            searchMode={searchMode}
+            found={shownSearch(searchRequest, room.search)}
+            onSearch={() => ask({ op: "chat.search", query })}
+            onLeaveSearch={() => setSearchMode(false)}
+            onLocate={locate}
+          />
+          <IcebreakerFold s={s} room={room} send={send} goal={goalDraft} onGoal={setGoalDraft} selected={selectedTask} onSelect={setSelectedTask} />
+          <details className="ritual-mail" open={mailOpen} onToggle={(e) => setMailOpen(e.currentTarget.open)}>
+            <summary>写纸条 / 画一画 · 信箱{unread ? " · 有未读心意" : ""}</summary>
+            {children}
+          </details>
+        </>
+      ) : null}
+      {tab === "pet" ? <CardBoundary resetKey={s} fallback={<CardFallback />}>{weather}</CardBoundary> : null}
+      {tab === "we" ? (
+        <>
+          <ConsentFold s={s} room={room} onChange={changeConsent} />
+          <MemoriesBlock
+            s={s}
+            room={room}
+            send={send}
+            draft={memoryDraft}
+            onDraft={setMemoryDraft}
+            onPropose={propose}
+            onSource={(id) => {
+              setTab("chat");
+              locate(id);
+            }}
+          />
+        </>
+      ) : null}
+    </section>
+  );
+}
