@@ -50,6 +50,14 @@ function sendSettled(panel) {
   return panel.waitForText("#receipts > summary", (text) => text.startsWith("发送状态") && !text.includes("发送中"));
 }
 
+// The note composer and the inbox sit in the shared room's mail box, which starts closed.
+async function openMailBox(panel) {
+  await panel.find("details.ritual-mail > summary");
+  const open = () => panel.execute("return document.querySelector('details.ritual-mail')?.open === true");
+  if (!(await open())) await panel.click("details.ritual-mail > summary");
+  await waitFor("the mail box open", open);
+}
+
 // The inbox entry of this kind, newest first, once it is there.
 function entryOf(panel, kind) {
   return panel.find(`#inbox article.received[data-kind="${kind}"]`);
@@ -75,6 +83,7 @@ test("A sends a care action, a note and a drawing; B's inbox shows all three", a
   await panelA.click("#care-hug:not([disabled])");
   await sendSettled(panelA);
 
+  await openMailBox(panelA);
   await panelA.type("#note-text", NOTE);
   await panelA.waitForText("#note-counter", `${[...NOTE].length} / `);
   await panelA.click("#note-send:not([disabled])");
@@ -89,6 +98,7 @@ test("A sends a care action, a note and a drawing; B's inbox shows all three", a
   await sendSettled(panelA);
 
   const panelB = await b.panel();
+  await openMailBox(panelB);
   for (const kind of ["hug", "note", "drawing"]) {
     sentToB.set(kind, await panelB.elementAttribute(await entryOf(panelB, kind), "data-action-id"));
   }
@@ -116,6 +126,7 @@ test("B opens the letters, sees the note and the drawing, and replies to the not
   await snap(b, "replied");
 
   const panelA = await a.panel();
+  await openMailBox(panelA);
   const reply = `#inbox article.received[data-kind="note_reply"]`;
   await panelA.find(`${reply} .open-letter:not([disabled])`);
   await panelA.clickUntil(`${reply} .open-letter:not([disabled])`, `${reply} .note-text`);
@@ -133,6 +144,7 @@ test("A's receipts of the note and the drawing reach shown", async () => {
 
 test("a note draft typed in A survives quitting and starting A again", async () => {
   let panelA = await a.panel();
+  await openMailBox(panelA);
   await panelA.click("#compose-tab-text");
   await panelA.type("#note-text", DRAFT);
   await panelA.waitForText("#note-counter", `${[...DRAFT].length} / `);
@@ -141,6 +153,7 @@ test("a note draft typed in A survives quitting and starting A again", async () 
   await a.placeAt(0);
   panelA = await a.panel();
   await panelA.waitForText("#peer-status", PAIRED_STATUS);
+  await openMailBox(panelA);
   // The composer reads its draft once it knows the pair and the profile.
   await waitFor("the draft back in the note field", async () => (await panelA.value("#note-text")) === DRAFT);
 });
