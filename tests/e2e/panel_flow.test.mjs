@@ -2,14 +2,13 @@
 // the relay's log: pairing by code, a care action, a note and a drawing, the inbox and a reply,
 // receipts reaching "shown", drafts surviving a restart, and revoking the pair.
 import assert from "node:assert/strict";
-import { writeFile } from "node:fs/promises";
-import { after, afterEach, before, test } from "node:test";
+import { after, before, test } from "node:test";
 
 import { waitFor } from "./webdriver/client.mjs";
+import { photographEachStep, snapPanel, startCouple } from "./webdriver/couple.mjs";
 import { Instance } from "./webdriver/instance.mjs";
 import { PAIRED_STATUS, pairThroughPanels, UNPAIRED_STATUS } from "./webdriver/pairing.mjs";
-import { photograph } from "./webdriver/x11.mjs";
-import { shotPath, waitForRelayLine, world } from "./webdriver/world.mjs";
+import { waitForRelayLine, world } from "./webdriver/world.mjs";
 
 const SHOWN = "已展示（不代表已读）";
 // WebKit's automation types one UTF-16 unit per key: texts outside the basic plane are left to
@@ -17,30 +16,17 @@ const SHOWN = "已展示（不代表已读）";
 const NOTE = "晚上一起看月亮吧";
 const REPLY = "好呀，八点见";
 const DRAFT = "还没写完的草稿：记得带伞";
-const SCREEN_HALF = 640;  // B's windows stand in the right half of the 1280-pixel test screen
 
 let a;
 let b;
 before(async () => {
-  [a, b] = await Promise.all([Instance.start("qa-a"), Instance.start("qa-b")]);
-  await a.placeAt(0);
-  await b.placeAt(SCREEN_HALF);
+  [a, b] = await startCouple();
 });
 after(async () => {
   await Promise.all([a?.stop(), b?.stop()]);
 });
-// The whole screen after each step, to look at when one fails.
-let step = 0;
-afterEach(async () => {
-  step += 1;
-  await photograph("root", shotPath(`panel-flow-step-${step}`)).catch(() => {});
-});
-
-// The panel's page as it is drawn (the two panels overlap on a desktop without a window
-// manager, so the page's own picture is the one to look at).
-async function snap(instance, name) {
-  await writeFile(shotPath(`panel-${name}-${instance.profile}`), await (await instance.panel()).screenshot());
-}
+photographEachStep("panel-flow");
+const snap = (instance, name) => snapPanel(instance, `panel-${name}`);
 
 const sentToB = new Map();  // kind -> id of what A sent, read from B's inbox
 
