@@ -52,6 +52,7 @@ Expected<std::unique_ptr<const AppContext>> create_app_context(const EmbeddedAss
 
   context->assets = embedded;
   for (const auto& asset : embedded.assets) context->assets_by_path.emplace(asset.path, &asset);
+  context->decoded = std::make_unique<DecodedAsset[]>(embedded.assets.size());
   if (!context->assets_by_path.contains(kStartPage)) return fail("the embedded web app has no start page");
 
   return std::unique_ptr<const AppContext>(context.release());

@@ -49,7 +49,7 @@ struct Asset {
 // What the shell sends back for one request of a page.
 struct ServedAsset {
   std::string path;  // the asset that answered (the start page for unknown paths)
-  std::vector<std::uint8_t> body;
+  std::shared_ptr<const std::vector<std::uint8_t>> body;  // never null; shared by every request of the asset
   std::string content_type;
   std::optional<std::string> content_security_policy;  // set for HTML pages
 };
@@ -94,8 +94,9 @@ const ShellCommandTable& shell_command_grants(const AppContext& context);
 // The page policy as configured (without the bundle hash).
 const std::string& content_security_policy(const AppContext& context);
 
-// Looks a request path up by the serving rules and decompresses the asset.
-// `request_path` is the URL path of the request, possibly with a query and percent-escapes.
+// Looks a request path up by the serving rules and answers with the asset's bytes, decompressed
+// on its first request only (safe from any thread). `request_path` is the URL path of the
+// request, possibly with a query and percent-escapes.
 Expected<ServedAsset> serve_asset(const AppContext& context, std::string_view request_path);
 
 // Admits a shell command ("plugin:<group>|<command>") for a window, or fails with

@@ -1,5 +1,7 @@
 #pragma once
 // The configuration record itself; only the config library sees its layout.
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -9,6 +11,13 @@
 #include "config/embedded_assets.h"
 
 namespace nookling::config {
+
+// One embedded file's decoded bytes (or why it could not be decoded), made on its first request.
+struct DecodedAsset {
+  std::once_flag once;
+  std::shared_ptr<const std::vector<std::uint8_t>> body;
+  std::string error;
+};
 
 struct AppContext {
   PackageIdentity identity;
@@ -21,6 +30,7 @@ struct AppContext {
   ShellCommandTable shell_commands;
   EmbeddedAssets assets;
   std::unordered_map<std::string_view, const Asset*> assets_by_path;
+  std::unique_ptr<DecodedAsset[]> decoded;  // by position in `assets`; filled while the record is shared
 };
 
 }  // namespace nookling::config

@@ -1,4 +1,5 @@
-// Serving an embedded file: lookup by the request path, then a streaming Brotli decode.
+// Serving an embedded file: lookup by the request path, then a streaming Brotli decode on the
+// file's first request; later requests share the decoded bytes.
 #include <brotli/decode.h>
 
 #include <array>
@@ -17,7 +18,7 @@ struct DecoderDeleter {
   void operator()(BrotliDecoderState* state) const { BrotliDecoderDestroyInstance(state); }
 };
 
-// Decodes through 4,096-byte buffers; no decompressed copy outlives the request.
+// Decodes through 4,096-byte buffers straight into the body.
 Expected<std::vector<std::uint8_t>> decompress(const Asset& asset) {
   const auto corrupt = [&] { return fail("embedded asset " + std::string(asset.path) + " is corrupt"); };
   std::unique_ptr<BrotliDecoderState, DecoderDeleter> decoder(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
@@ -59,12 +60,27 @@ const Asset* find_asset(const AppContext& context, std::string_view request_path
   return start_page == context.assets_by_path.end() ? nullptr : start_page->second;
 }
 
+// The asset's decoded bytes, decoding them (once, whichever thread asks first) if still needed.
+Expected<std::shared_ptr<const std::vector<std::uint8_t>>> decoded_body(const AppContext& context, const Asset& asset) {
+  DecodedAsset& slot = context.decoded[static_cast<std::size_t>(&asset - context.assets.assets.data())];
+  std::call_once(slot.once, [&] {
+    auto body = decompress(asset);
+    if (body) {
+      slot.body = std::make_shared<const std::vector<std::uint8_t>>(std::move(body).value());
+    } else {
+      slot.error = body.error();  // a damaged stream stays damaged: no second attempt
+    }
+  });
+  if (!slot.body) return fail(slot.error);
+  return slot.body;
+}
+
 }  // namespace
 
 Expected<ServedAsset> serve_asset(const AppContext& context, std::string_view request_path) {
   const Asset* asset = find_asset(context, request_path);
   if (!asset) return fail("the embedded web app has no start page");
-  auto body = decompress(*asset);
+  auto body = decoded_body(context, *asset);
   if (!body) return Error{body.error()};
 
   ServedAsset served;

@@ -31,7 +31,7 @@ TEST(AssetTableGenerator, CompiledTableGivesBackEveryFileExactly) {
     ASSERT_TRUE(served) << path << ": " << served.error();
     EXPECT_EQ(served.value().path, path);
     EXPECT_EQ(served.value().content_type, content_type_for_path(path));
-    EXPECT_TRUE(std::string(served.value().body.begin(), served.value().body.end()) == bytes) << path;
+    EXPECT_TRUE(std::string(served.value().body->begin(), served.value().body->end()) == bytes) << path;
   }
   EXPECT_TRUE(std::ranges::is_sorted(table.assets, {}, &Asset::path));
   EXPECT_EQ(table.script_path, "/assets/app.js");

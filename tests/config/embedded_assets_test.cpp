@@ -59,7 +59,7 @@ TEST_F(EmbeddedAssetsTest, EveryDistFileIsServedByteForByte) {
     ASSERT_TRUE(served) << served.error();
     EXPECT_EQ(served.value().path, path);
     EXPECT_EQ(served.value().content_type, content_type_for_path(path)) << path;
-    EXPECT_TRUE(std::string(served.value().body.begin(), served.value().body.end()) == bytes) << path;
+    EXPECT_TRUE(std::string(served.value().body->begin(), served.value().body->end()) == bytes) << path;
   }
   for (const auto& asset : assets(*context_)) {
     ASSERT_TRUE(files.contains(std::string(asset.path))) << asset.path;

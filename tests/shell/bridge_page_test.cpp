@@ -100,7 +100,7 @@ Run run_pages() {
     auto plain = std::string(path.substr(0, path.find('?')));
     const std::string& body = plain == "/bridge-test.js" ? script : html;
     asset.path = plain;
-    asset.body.assign(body.begin(), body.end());
+    asset.body = std::make_shared<const std::vector<std::uint8_t>>(body.begin(), body.end());
     asset.content_type = plain == "/bridge-test.js" ? "text/javascript" : "text/html";
     if (plain != "/bridge-test.js") asset.content_security_policy = policy;
     return asset;

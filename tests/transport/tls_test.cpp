@@ -110,11 +110,15 @@ class TlsRelay {
   std::string login_;
 };
 
-std::shared_ptr<ssl::context> trusting(const Certificate& certificate) {
+// Trust in exactly `certificate`; `asked` (when given) counts how often a connection wanted it.
+TlsContextSource trusting(const Certificate& certificate, std::shared_ptr<std::atomic<int>> asked = nullptr) {
   auto context = std::make_shared<ssl::context>(ssl::context::tls_client);
   context->set_verify_mode(ssl::verify_peer);
   context->add_certificate_authority(net::buffer(certificate.certificate_pem));
-  return context;
+  return [context, asked] {
+    if (asked) ++*asked;
+    return context;
+  };
 }
 
 TEST(BuiltinRoots, HoldsThePublicAuthoritiesAsReadableCertificates) {
@@ -127,7 +131,9 @@ TEST(BuiltinRoots, HoldsThePublicAuthoritiesAsReadableCertificates) {
     X509_free(certificate);
     BIO_free(bio);
   }
-  EXPECT_NE(builtin_tls_context(), nullptr);
+  const auto context = builtin_tls_context();
+  EXPECT_NE(context, nullptr);
+  EXPECT_EQ(builtin_tls_context(), context);  // built once, then shared
 }
 
 class Tls : public TransportTest {};
@@ -143,6 +149,27 @@ TEST_F(Tls, LogsInOverTlsToAServerItTrusts) {
   const auto login = nlohmann::json::parse(relay.login());
   EXPECT_EQ(login.at("op"), "auth");
   EXPECT_TRUE(access::verify_challenge_signature(key_.public_key, kNonce, login.at("signature").get<std::string>()));
+}
+
+TEST_F(Tls, OnlySecureAddressesAskForTrust) {
+  const Certificate certificate = make_certificate("IP:127.0.0.1");
+  const auto asked = std::make_shared<std::atomic<int>>(0);
+  TestRelay plain([&](TestPeer& peer, int) {
+    serve_login(peer);
+    peer.hold();
+  });
+  TlsRelay secure(certificate);
+  const std::pair<std::string, int> cases[] = {{plain.server(), 0}, {secure.server(), 1}};
+  for (const auto& [server, times_asked] : cases) {
+    SCOPED_TRACE(server);
+    use_server(server);
+    RelayConnectOptions opts = options();
+    opts.tls = trusting(certificate, asked);
+    auto reply = open(opts);
+    ASSERT_TRUE(reply) << reply.error();
+    EXPECT_EQ(asked->load(), times_asked);
+    ASSERT_TRUE(socket_close("manager", *runtime_));
+  }
 }
 
 TEST_F(Tls, RefusesServersItCannotVerify) {

@@ -186,11 +186,13 @@ net::awaitable<ConnectOutcome> connect_as(std::shared_ptr<BeastConnection<Ws>> c
 }  // namespace
 
 net::awaitable<ConnectOutcome> connect_websocket(const WebSocketAddress& address,
-                                                 std::shared_ptr<net::ssl::context> tls,
+                                                 const TlsContextSource& tls,
                                                  ConnectionExecutor executor,
                                                  std::chrono::steady_clock::duration limit) {
   if (address.secure) {
-    auto connection = std::make_shared<BeastConnection<TlsStream>>(executor, *tls);
+    std::shared_ptr<net::ssl::context> context = tls ? tls() : nullptr;
+    if (!context) co_return ConnectOutcome{nullptr, false};
+    auto connection = std::make_shared<BeastConnection<TlsStream>>(executor, *context);
     co_return co_await connect_as(std::move(connection), address, executor, limit);
   }
   auto connection = std::make_shared<BeastConnection<PlainStream>>(executor);

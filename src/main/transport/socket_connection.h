@@ -62,10 +62,13 @@ struct ConnectOutcome {
   bool timed_out = false;
 };
 
-// Name resolution, TCP, TLS for "wss" (verified with `tls` against the address's host) and the
-// websocket upgrade, all within `limit`.
+// Where a "wss" connection gets its trust; asked only when a "wss" address is connected.
+using TlsContextSource = std::function<std::shared_ptr<boost::asio::ssl::context>()>;
+
+// Name resolution, TCP, TLS for "wss" (verified with the context from `tls` against the
+// address's host) and the websocket upgrade, all within `limit`.
 boost::asio::awaitable<ConnectOutcome> connect_websocket(const WebSocketAddress& address,
-                                                         std::shared_ptr<boost::asio::ssl::context> tls,
+                                                         const TlsContextSource& tls,
                                                          ConnectionExecutor executor,
                                                          std::chrono::steady_clock::duration limit);
 

@@ -80,9 +80,8 @@ net::awaitable<Expected<nlohmann::json>> log_in(LoginAttempt attempt) {
 
   auto address = parse_websocket_address(websocket_address_text(attempt.login.server));
   if (!address) co_return error_of(kConnectFailed);
-  auto tls = attempt.options.tls ? attempt.options.tls : builtin_tls_context();
   ConnectOutcome connected =
-      co_await connect_websocket(address.value(), tls, attempt.executor, attempt.options.connect_limit);
+      co_await connect_websocket(address.value(), attempt.options.tls, attempt.executor, attempt.options.connect_limit);
   if (connected.timed_out) co_return error_of(kConnectTimedOut);
   if (!connected.connection) co_return error_of(kConnectFailed);
   std::shared_ptr<WebSocketConnection> connection = std::move(connected.connection);

@@ -13,6 +13,8 @@
 #include "src/base/expected.h"
 #include "src/main/transport/async_runtime.h"
 #include "src/main/transport/relay_link.h"
+#include "src/main/transport/socket_connection.h"
+#include "src/main/transport/socket_tls.h"
 #include "src/shell/shell.h"
 
 namespace nookling {
@@ -23,8 +25,8 @@ inline constexpr unsigned kRelayProtocol = 7;
 struct RelayConnectOptions {
   // Opens the credential store; called on the worker thread of the login.
   std::function<std::unique_ptr<access::CredentialStore>()> open_store = access::make_secret_service_store;
-  // Trust for "wss"; null: the built-in root authorities.
-  std::shared_ptr<boost::asio::ssl::context> tls;
+  // Trust for "wss", asked for only when the relay address is a "wss" one.
+  TlsContextSource tls = builtin_tls_context;
   std::chrono::steady_clock::duration connect_limit = std::chrono::seconds(10);
   std::chrono::steady_clock::duration first_message_limit = std::chrono::seconds(5);
   // Observers, for tests: right after the login message has been written; when the socket task

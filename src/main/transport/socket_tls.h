@@ -13,7 +13,8 @@ namespace nookling {
 // The PEM texts of the built-in root authorities.
 std::span<const std::string_view> builtin_root_certificates();
 
-// A client context trusting exactly the built-in roots; built once, shared by every connection.
+// A client context trusting exactly the built-in roots: built on the first call (reading every
+// root is costly, and a "ws" relay never needs it), then shared by every connection.
 std::shared_ptr<boost::asio::ssl::context> builtin_tls_context();
 
 }  // namespace nookling

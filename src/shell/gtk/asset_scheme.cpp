@@ -2,7 +2,10 @@
 
 #include <libsoup/soup.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "src/shell/gtk/own_origin.h"
 
@@ -37,8 +40,16 @@ void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
     return;
   }
   auto& asset = served.value();
-  auto size = static_cast<gint64>(asset.body.size());
-  GBytes* bytes = g_bytes_new(asset.body.data(), asset.body.size());
+  if (!asset.body) {
+    finish_with_error(request, "no body for " + asset.path);
+    return;
+  }
+  auto size = static_cast<gint64>(asset.body->size());
+  // The stream reads the shared decoded bytes in place; it holds them until WebKit is done.
+  using Body = std::shared_ptr<const std::vector<std::uint8_t>>;
+  auto* held = new Body(asset.body);
+  GBytes* bytes = g_bytes_new_with_free_func((*held)->data(), (*held)->size(),
+                                             [](gpointer body) { delete static_cast<Body*>(body); }, held);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
 
