@@ -2,14 +2,13 @@
 // the relay's log: pairing by code, a care action, a note and a drawing, the inbox and a reply,
 // receipts reaching "shown", drafts surviving a restart, and revoking the pair.
 import assert from "node:assert/strict";
-import { writeFile } from "node:fs/promises";
-import { after, afterEach, before, test } from "node:test";
+import { after, before, test } from "node:test";
 
 import { waitFor } from "./webdriver/client.mjs";
+import { photographEachStep, snapPanel, startCouple } from "./webdriver/couple.mjs";
 import { Instance } from "./webdriver/instance.mjs";
 import { PAIRED_STATUS, pairThroughPanels, UNPAIRED_STATUS } from "./webdriver/pairing.mjs";
-import { photograph } from "./webdriver/x11.mjs";
-import { shotPath, waitForRelayLine, world } from "./webdriver/world.mjs";
+import { waitForRelayLine, world } from "./webdriver/world.mjs";
 
 const SHOWN = "已展示（不代表已读）";
 // WebKit's automation types one UTF-16 unit per key: texts outside the basic plane are left to
@@ -17,30 +16,17 @@ const SHOWN = "已展示（不代表已读）";
 const NOTE = "晚上一起看月亮吧";
 const REPLY = "好呀，八点见";
 const DRAFT = "还没写完的草稿：记得带伞";
-const SCREEN_HALF = 640;  // B's windows stand in the right half of the 1280-pixel test screen
 
 let a;
 let b;
 before(async () => {
-  [a, b] = await Promise.all([Instance.start("qa-a"), Instance.start("qa-b")]);
-  await a.placeAt(0);
-  await b.placeAt(SCREEN_HALF);
+  [a, b] = await startCouple();
 });
 after(async () => {
   await Promise.all([a?.stop(), b?.stop()]);
 });
-// The whole screen after each step, to look at when one fails.
-let step = 0;
-afterEach(async () => {
-  step += 1;
-  await photograph("root", shotPath(`panel-flow-step-${step}`)).catch(() => {});
-});
-
-// The panel's page as it is drawn (the two panels overlap on a desktop without a window
-// manager, so the page's own picture is the one to look at).
-async function snap(instance, name) {
-  await writeFile(shotPath(`panel-${name}-${instance.profile}`), await (await instance.panel()).screenshot());
-}
+photographEachStep("panel-flow");
+const snap = (instance, name) => snapPanel(instance, `panel-${name}`);
 
 const sentToB = new Map();  // kind -> id of what A sent, read from B's inbox
 
@@ -48,6 +34,14 @@ const sentToB = new Map();  // kind -> id of what A sent, read from B's inbox
 // changed by then, so the next click lands where the page now shows its target.
 function sendSettled(panel) {
   return panel.waitForText("#receipts > summary", (text) => text.startsWith("发送状态") && !text.includes("发送中"));
+}
+
+// The note composer and the inbox sit in the shared room's mail box, which starts closed.
+async function openMailBox(panel) {
+  await panel.find("details.ritual-mail > summary");
+  const open = () => panel.execute("return document.querySelector('details.ritual-mail')?.open === true");
+  if (!(await open())) await panel.click("details.ritual-mail > summary");
+  await waitFor("the mail box open", open);
 }
 
 // The inbox entry of this kind, newest first, once it is there.
@@ -75,6 +69,7 @@ test("A sends a care action, a note and a drawing; B's inbox shows all three", a
   await panelA.click("#care-hug:not([disabled])");
   await sendSettled(panelA);
 
+  await openMailBox(panelA);
   await panelA.type("#note-text", NOTE);
   await panelA.waitForText("#note-counter", `${[...NOTE].length} / `);
   await panelA.click("#note-send:not([disabled])");
@@ -89,6 +84,7 @@ test("A sends a care action, a note and a drawing; B's inbox shows all three", a
   await sendSettled(panelA);
 
   const panelB = await b.panel();
+  await openMailBox(panelB);
   for (const kind of ["hug", "note", "drawing"]) {
     sentToB.set(kind, await panelB.elementAttribute(await entryOf(panelB, kind), "data-action-id"));
   }
@@ -116,6 +112,7 @@ test("B opens the letters, sees the note and the drawing, and replies to the not
   await snap(b, "replied");
 
   const panelA = await a.panel();
+  await openMailBox(panelA);
   const reply = `#inbox article.received[data-kind="note_reply"]`;
   await panelA.find(`${reply} .open-letter:not([disabled])`);
   await panelA.clickUntil(`${reply} .open-letter:not([disabled])`, `${reply} .note-text`);
@@ -133,6 +130,7 @@ test("A's receipts of the note and the drawing reach shown", async () => {
 
 test("a note draft typed in A survives quitting and starting A again", async () => {
   let panelA = await a.panel();
+  await openMailBox(panelA);
   await panelA.click("#compose-tab-text");
   await panelA.type("#note-text", DRAFT);
   await panelA.waitForText("#note-counter", `${[...DRAFT].length} / `);
@@ -141,6 +139,7 @@ test("a note draft typed in A survives quitting and starting A again", async () 
   await a.placeAt(0);
   panelA = await a.panel();
   await panelA.waitForText("#peer-status", PAIRED_STATUS);
+  await openMailBox(panelA);
   // The composer reads its draft once it knows the pair and the profile.
   await waitFor("the draft back in the note field", async () => (await panelA.value("#note-text")) === DRAFT);
 });

@@ -86,7 +86,8 @@ TEST_F(Login, EveryFailureReturnsItsTextAndLeavesNoConnection) {
 }
 
 TEST_F(Login, UnusableAddressesFailToConnect) {
-  for (const std::string& server : {"http://127.0.0.1:" + std::to_string(closed_port()), std::string("ftp://127.0.0.1"),
+  const ClosedPort closed;
+  for (const std::string& server : {"http://127.0.0.1:" + std::to_string(closed.port()), std::string("ftp://127.0.0.1"),
                                    std::string("http://"), std::string("http://127.0.0.1:99999")}) {
     SCOPED_TRACE(server);
     use_server(server);

@@ -163,10 +163,11 @@ void TestRelay::accept_loop() {
   }
 }
 
-unsigned short closed_port() {
-  net::io_context io;
-  tcp::acceptor acceptor(io, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
-  return acceptor.local_endpoint().port();
+ClosedPort::ClosedPort() : socket_(io_) {
+  socket_.open(tcp::v4());
+  socket_.bind(tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
 }
+
+unsigned short ClosedPort::port() const { return socket_.local_endpoint().port(); }
 
 }  // namespace nookling::testing

@@ -91,7 +91,16 @@ class TestRelay {
   std::atomic<int> finished_{0};
 };
 
-// A port on 127.0.0.1 that nothing listens on.
-unsigned short closed_port();
+// A port on 127.0.0.1 that nothing listens on. The socket stays bound (never listening) for the
+// object's life, so a server of a test running at the same time cannot take the port meanwhile.
+class ClosedPort {
+ public:
+  ClosedPort();
+  unsigned short port() const;
+
+ private:
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::socket socket_;
+};
 
 }  // namespace nookling::testing
