@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "relay/action_kinds.h"
+#include "relay/days/day_rule.h"
 #include "relay/drawing_rule.h"
 #include "relay/error_codes.h"
 #include "relay/profile_rules.h"
@@ -157,6 +158,10 @@ bool assist_rule(const json& m) {
   return has_only(m, {"op", "rid", "purpose"}) && m.contains("purpose") && is_word(m["purpose"], kAssistPurposes);
 }
 
+bool day_add_rule(const json& m) {
+  return has_only(m, {"op", "rid", "day"}) && m.contains("day") && checked_day(m["day"]).has_value();
+}
+
 Rule no_members() {
   return [](const json& m) { return has_only(m, {"op", "rid"}); };
 }
@@ -208,15 +213,17 @@ const std::vector<CatalogueEntry>& catalogue() {
       {"task.share", room_rule({{"text", room::kShareTextMax}}, true)},
       {"task.agree", room_rule({{"text", room::kAgreementTextMax}}, true)},
       {"task.close", one_uuid("id")},
-      // The shared pet, games, garden, places and shared days belong to the protocol but are
-      // not offered yet.
+      // Shared days
+      {"day.add", day_add_rule},
+      {"day.accept", one_uuid("id")},
+      {"day.remove", one_uuid("id")},
+      // The shared pet, games, garden and places belong to the protocol but are not offered yet.
       {"pet.adopt", {}}, {"pet.respond", {}}, {"pet.care", {}},
       {"pet.decorate", {}}, {"pet.photo", {}}, {"mini.create", {}}, {"mini.respond", {}},
       {"mini.answer", {}}, {"mini.drawing", {}}, {"mini.close", {}}, {"game.create", {}},
       {"game.respond", {}}, {"game.cancel", {}}, {"game.answer", {}}, {"garden.create", {}},
       {"garden.respond", {}}, {"garden.cancel", {}}, {"garden.water", {}}, {"garden.gift", {}},
-      {"place.set", {}}, {"place.refresh", {}}, {"day.add", {}}, {"day.accept", {}},
-      {"day.remove", {}},
+      {"place.set", {}}, {"place.refresh", {}},
       // Diagnostics and usage statistics
       {"telemetry.record", telemetry_record_rule},
       {"telemetry.preference", one_bool("enabled")},

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "relay/action_ops.h"
+#include "relay/days/day_ops.h"
 #include "relay/diagnostic_ops.h"
 #include "relay/error_codes.h"
 #include "relay/pairing.h"
@@ -37,6 +38,8 @@ const std::unordered_map<std::string_view, Handler>& handlers() {
       {"task.create", task_create},           {"task.invite", task_invite}, {"task.respond", task_respond},
       {"task.talk", task_talk},               {"task.share", task_share},   {"task.agree", task_agree},
       {"task.close", task_close},
+      // Shared days
+      {"day.add", day_add},                   {"day.accept", day_accept},   {"day.remove", day_remove},
   };
   return table;
 }

@@ -1,5 +1,6 @@
 #include "relay/session_state.h"
 
+#include "relay/days/day_ops.h"
 #include "relay/profile_rules.h"
 #include "relay/room/room_state.h"
 
@@ -37,6 +38,7 @@ json state_message(Relay& relay, const std::string& device) {
     state["peerOnline"] = relay.sessions.online(link->peer);
     state["peerAvailable"] = available(relay, link->peer);
     state["room"] = room_record(relay, device, *link);
+    state["days"] = days_record(relay, link->pair);
   }
   return state;
 }

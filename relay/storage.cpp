@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "relay/days/day_store.h"
 #include "relay/random_ids.h"
 #include "relay/room/room_store.h"
 
@@ -112,7 +113,8 @@ Expected<std::unique_ptr<Storage>> Storage::open(const std::string& data_dir) {
 
 Status Storage::migrate() {
   if (auto done = db_.exec(kSchema); !done) return done;
-  return migrate_room(db_);
+  if (auto done = migrate_room(db_); !done) return done;
+  return migrate_days(db_);
 }
 
 Status Storage::add_device(const DeviceRow& d) {

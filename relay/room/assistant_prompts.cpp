@@ -5,6 +5,7 @@
 #include <optional>
 #include <cstdio>
 
+#include "relay/days/day_rule.h"
 #include "relay/error_codes.h"
 #include "relay/profile_rules.h"
 #include "relay/request_rules.h"
@@ -91,8 +92,6 @@ Expected<std::vector<json>> read_suggestions(const std::string& answer, ReadItem
   return records;
 }
 
-constexpr std::array<std::string_view, 4> kDayKinds{"together", "meet", "birthday", "anniversary"};
-
 }  // namespace
 
 CompletionRequest memory_request(const SharedContext& context) {
@@ -151,28 +150,11 @@ Expected<std::vector<json>> read_memory_suggestions(const std::string& answer, c
 Expected<std::vector<json>> read_day_suggestions(const std::string& answer, const std::set<std::string>& sources) {
   return read_suggestions(answer, [&](const json& item) -> std::optional<json> {
     if (!item.contains("day") || !item["day"].is_object() || !item.contains("sources")) return std::nullopt;
-    const json& day = item["day"];
-    if (!has_only(day, {"title", "date", "kind", "annual", "remind"})) return std::nullopt;
-    auto title = day.contains("title") ? trimmed_text(day["title"], room::kDayTitleMax) : std::nullopt;
-    if (!title || !day.contains("date") || !day["date"].is_string() || !is_date_text(day["date"].get<std::string>()))
-      return std::nullopt;
-    if (!day.contains("kind") || !day["kind"].is_string() || !one_of(kDayKinds, day["kind"].get<std::string>()))
-      return std::nullopt;
-    if (!day.contains("annual") || !day["annual"].is_boolean() || !day.contains("remind") || !is_integer(day["remind"]))
-      return std::nullopt;
-    const std::string kind = day["kind"].get<std::string>();
-    bool annual = day["annual"].get<bool>();
-    if (annual && kind != "birthday" && kind != "anniversary") return std::nullopt;
-    double remind = day["remind"].get<double>();
-    if (remind != 0 && remind != 1 && remind != 3 && remind != 7) return std::nullopt;
+    auto proposed = checked_day(item["day"]);
+    if (!proposed) return std::nullopt;
     auto ids = known_ids(item["sources"], sources, room::kSourcesMax);
     if (ids.empty()) return std::nullopt;
-    json proposed = {{"title", *title},
-                     {"date", day["date"]},
-                     {"kind", kind},
-                     {"annual", annual},
-                     {"remind", static_cast<int>(remind)}};
-    return json{{"kind", "day"}, {"day", proposed}, {"sources", ids}};
+    return json{{"kind", "day"}, {"day", *proposed}, {"sources", ids}};
   });
 }
 
@@ -190,18 +172,6 @@ Expected<std::string> read_talk_reply(const std::string& answer) {
   auto text = trimmed_text(json(answer), room::kMessageTextMax);
   if (!text) return fail(std::string(codes::kAiResponseInvalid));
   return *text;
-}
-
-bool is_date_text(const std::string& text) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-    if (text[i] < '0' || text[i] > '9') return false;
-  int year = std::stoi(text.substr(0, 4)), month = std::stoi(text.substr(5, 2)), day = std::stoi(text.substr(8, 2));
-  if (year < 1900 || year > 2199 || month < 1 || month > 12 || day < 1) return false;
-  static constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  int last = kDays[static_cast<std::size_t>(month - 1)] + (month == 2 && leap ? 1 : 0);
-  return day <= last;
 }
 
 }  // namespace nookling::relay

@@ -47,7 +47,4 @@ Expected<RecallAnswer> read_recall(const std::string& answer, const std::set<std
 // A private turn's reply: a message text of 1 to 2,000 units after trimming.
 Expected<std::string> read_talk_reply(const std::string& answer);
 
-// "YYYY-MM-DD" naming a real date from 1900-01-01 to 2199-12-31.
-bool is_date_text(const std::string& text);
-
 }  // namespace nookling::relay

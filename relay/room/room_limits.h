@@ -16,6 +16,9 @@ inline constexpr std::size_t kAgreementTextMax = 300;
 inline constexpr std::size_t kSearchQueryMax = 100;
 inline constexpr std::size_t kDayTitleMax = 24;
 
+// Shared days, proposed or confirmed, per pair (the panel tells the user of this limit).
+inline constexpr std::int64_t kSharedDaysMax = 20;
+
 constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
 
 // Chat: the panel promises 90 days and 1,000 messages per pair, the latest 40 shown.

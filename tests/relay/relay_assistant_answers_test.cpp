@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "relay/random_ids.h"
+#include "relay/days/day_rule.h"
 #include "relay/room/assistant_prompts.h"
 #include "relay/room/chat_completions_client.h"
 #include "relay/room/room_common.h"

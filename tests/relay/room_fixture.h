@@ -31,6 +31,12 @@ class Person {
     return state_.is_object() ? state_.value("room", nlohmann::json()) : nlohmann::json();
   }
 
+  // The shared days as of every message the service sent before now.
+  nlohmann::json days() {
+    (void)room();
+    return state_.is_object() ? state_.value("days", nlohmann::json()) : nlohmann::json();
+  }
+
   // Asks the service for a fresh `state` for both partners.
   void refresh() { EXPECT_EQ(call({{"op", "receive.set"}, {"value", true}}), "ok"); }
 
