@@ -1,3 +1,4 @@
+import { resolve } from "node:path";
 import { defineConfig } from "vitest/config";
 
 // One module script, one style sheet and the images, written to ../dist, which the native
@@ -12,7 +13,13 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     rolldownOptions: { output: { codeSplitting: false } },
   },
-  server: { port: 1420, strictPort: true, host: "127.0.0.1" },
+  // The dev server may also read the tables the relay service shares (config/shared).
+  server: {
+    port: 1420,
+    strictPort: true,
+    host: "127.0.0.1",
+    fs: { allow: [import.meta.dirname, resolve(import.meta.dirname, "../config/shared")] },
+  },
   test: {
     environment: "jsdom",
     include: ["**/*.test.ts", "**/*.test.tsx"],
