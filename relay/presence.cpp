@@ -2,6 +2,7 @@
 
 #include "relay/action_ops.h"
 #include "relay/pairing.h"
+#include "relay/places/place_ops.h"
 #include "relay/room/room_ops.h"
 #include "relay/session_state.h"
 #include "relay/status_ops.h"
@@ -27,6 +28,7 @@ void sweep(Relay& relay) {
   expire_profiles(relay);
   expire_actions(relay);
   expire_room(relay);
+  keep_weather_fresh(relay);
 }
 
 }  // namespace nookling::relay

@@ -7,6 +7,7 @@
 #include "relay/diagnostic_ops.h"
 #include "relay/error_codes.h"
 #include "relay/pairing.h"
+#include "relay/places/place_ops.h"
 #include "relay/random_ids.h"
 #include "relay/relay_log.h"
 #include "relay/request_rules.h"
@@ -40,6 +41,8 @@ const std::unordered_map<std::string_view, Handler>& handlers() {
       {"task.close", task_close},
       // Shared days
       {"day.add", day_add},                   {"day.accept", day_accept},   {"day.remove", day_remove},
+      // Places and their weather
+      {"place.set", place_set},               {"place.refresh", place_refresh},
   };
   return table;
 }

@@ -1,6 +1,7 @@
 #include "relay/session_state.h"
 
 #include "relay/days/day_ops.h"
+#include "relay/places/place_ops.h"
 #include "relay/profile_rules.h"
 #include "relay/room/room_state.h"
 
@@ -39,6 +40,7 @@ json state_message(Relay& relay, const std::string& device) {
     state["peerAvailable"] = available(relay, link->peer);
     state["room"] = room_record(relay, device, *link);
     state["days"] = days_record(relay, link->pair);
+    add_places(relay, state, device, *link);
   }
   return state;
 }
