@@ -15,6 +15,7 @@ import { ConsentFold } from "./consent-fold";
 import { consentRequest, settleConsents, type ConsentKey, type PendingConsents } from "./consent-choice";
 import { hasNewInvitation, IcebreakerFold } from "./icebreaker-fold";
 import { MemoriesBlock } from "./memories-block";
+import { PetHouse } from "../pet-house/pet-house";
 import { tabOfSection, type RoomTab } from "./room-sections";
 import { searchFailed, searchObserved, searchSent, shownSearch, type SearchRequest } from "./search-answer";
 import { useSentBox } from "./use-sent-box";
@@ -175,6 +176,11 @@ function RoomCard({ s, room, send, children, weather }: Props & { room: Room }) 
             {children}
           </details>
         </>
+      ) : null}
+      {tab === "pet" ? (
+        <CardBoundary resetKey={s} fallback={<CardFallback />}>
+          <PetHouse r={room} s={s} send={send} disabled={!s.connected} />
+        </CardBoundary>
       ) : null}
       {tab === "pet" ? <CardBoundary resetKey={s} fallback={<CardFallback />}>{weather}</CardBoundary> : null}
       {tab === "we" ? (
