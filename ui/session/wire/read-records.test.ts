@@ -55,6 +55,22 @@ describe("the records of a pairing", () => {
     expect(room).toMatchObject({ self: "", chat: [], memories: [], tasks: [], quota: { used: 0, limit: 0 } });
   });
 
+  it("marks a shared pet that lacks a member the house decides by, and reads a whole one as it came", () => {
+    const whole = { kind: "dog", name: "豆豆", experience: 6, accepted: true, creator: "u1", care: { u1: ["feed"] }, decoration: "scarf", day: "2026-03-15" };
+    const photo = { id: "p1", at: 5, kind: "dog", name: "豆豆", decoration: "none" };
+    expect(readRoom({ pet: { ...whole, last: { kind: "feed", at: 9 }, photos: [photo, 3] } }).pet).toEqual({
+      ...whole,
+      last: { kind: "feed", at: 9 },
+      photos: [photo],
+    });
+    for (const change of [{ kind: "horse" }, { name: 7 }, { experience: "six" }, { accepted: "yes" }, { creator: null }, { day: 20260315 }]) {
+      expect(readRoom({ pet: { ...whole, ...change } }).pet).toMatchObject({ malformed: true });
+    }
+    for (const pet of ["团团", 3, [whole]]) expect(readRoom({ pet }).pet).toMatchObject({ malformed: true, kind: "cat", name: "" });
+    expect(readRoom({ pet: null }).pet).toBeUndefined();
+    expect(readRoom({}).pet).toBeUndefined();
+  });
+
   it("drops suggestions of an unknown kind and reads the rest", () => {
     const room = readRoom({
       suggestions: [
