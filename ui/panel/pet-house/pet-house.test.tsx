@@ -5,7 +5,7 @@ import type { SessionCommand } from "../../session/schemas";
 import { formatShortTime } from "../room/format-short-time";
 import { testRoom } from "../room/test-room";
 import { HOUSE_HEADING, PET_UNREADABLE, PetHouse } from "./pet-house";
-import { BUSY_FALLBACK_MS } from "./use-request-busy";
+import { BUSY_FALLBACK_MS } from "../use-request-busy";
 
 afterEach(() => {
   cleanup();

@@ -11,7 +11,7 @@ import { AnimalSprite } from "./animal-sprite";
 import type { HouseSend } from "./house-send";
 import { PetAlbum } from "./pet-album";
 import { PetCare } from "./pet-care";
-import { useRequestBusy } from "./use-request-busy";
+import { useRequestBusy } from "../use-request-busy";
 import "./pet-house.css";
 
 export const HOUSE_HEADING = "我们一起养大的小家伙";

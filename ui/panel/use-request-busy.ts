@@ -1,13 +1,19 @@
-// The house's busy state around one request: it begins when a control sends and ends on the first
-// snapshot that arrives after the hand-over settles (a snapshot that repeats the last error text
+// A block's busy state around one request it sends. It ends on the first snapshot that arrives
+// after the hand-over to the session window settles (a snapshot that repeats the last error text
 // counts too, as each publish is a new snapshot), at once when the hand-over fails, or after a
-// 10 s fallback when no snapshot comes.
+// 10 s fallback when no snapshot comes. A request may also name what its success looks like in a
+// snapshot (`arrived`): such a snapshot ends the busy state whenever it comes, and `onArrived` runs.
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { Snapshot } from "../../session/records";
+import type { Snapshot } from "../session/records";
 
 export const BUSY_FALLBACK_MS = 10_000;
 
-interface Pending {
+export interface BusyOutcome {
+  arrived?: (s: Snapshot) => boolean;
+  onArrived?: () => void;
+}
+
+interface Pending extends BusyOutcome {
   // The snapshot current when the hand-over settled; the next one ends the busy state.
   settledWith?: Snapshot;
   timer: ReturnType<typeof setTimeout>;
@@ -15,7 +21,8 @@ interface Pending {
 
 export interface RequestBusy {
   busy: boolean;
-  run(request: () => Promise<unknown>): void;
+  run(request: () => Promise<unknown>, outcome?: BusyOutcome): void;
+  end(): void;
 }
 
 export function useRequestBusy(s: Snapshot): RequestBusy {
@@ -32,9 +39,9 @@ export function useRequestBusy(s: Snapshot): RequestBusy {
   useEffect(() => end, [end]);
 
   const run = useCallback(
-    (request: () => Promise<unknown>) => {
+    (request: () => Promise<unknown>, outcome: BusyOutcome = {}) => {
       end();
-      const mine: Pending = { timer: setTimeout(() => pending.current === mine && end(), BUSY_FALLBACK_MS) };
+      const mine: Pending = { ...outcome, timer: setTimeout(() => pending.current === mine && end(), BUSY_FALLBACK_MS) };
       pending.current = mine;
       setBusy(true);
       let settled: Promise<unknown>;
@@ -55,8 +62,14 @@ export function useRequestBusy(s: Snapshot): RequestBusy {
 
   useEffect(() => {
     const p = pending.current;
-    if (p?.settledWith !== undefined && s !== p.settledWith) end();
+    if (!p) return;
+    if (p.arrived?.(s)) {
+      end();
+      p.onArrived?.();
+    } else if (p.settledWith !== undefined && s !== p.settledWith) {
+      end();
+    }
   }, [s, end]);
 
-  return { busy, run };
+  return { busy, run, end };
 }
