@@ -45,6 +45,7 @@ test("the house's road: proposal, answer, care with its marks, growth, decoratio
   await name.fill("   ");
   assert.equal(await houseButton(page, "邀请TA一起领养").isDisabled(), true);
   await name.fill("豆豆");
+  await keepScreenshot(page, "pet-house-adoption");
   await houseButton(page, "邀请TA一起领养").click();
   assert.deepEqual(await relayed(page), [{ op: "pet.adopt", kind: "dog", name: "豆豆" }]);
 
@@ -53,6 +54,7 @@ test("the house's road: proposal, answer, care with its marks, growth, decoratio
   assert.match(await house.innerText(), /等TA一起确认领养。/);
   assert.equal(await houseButton(page, "一起养它").count(), 0);
   await deliver(page, "snapshot", withPet({ ...PET, accepted: false, creator: PEER_ID }));
+  await keepScreenshot(page, "pet-house-proposal");
   await houseButton(page, "一起养它").click();
   assert.deepEqual(await lastRelayed(page), { op: "pet.respond", accept: true });
 
@@ -99,7 +101,6 @@ test("the house's road: proposal, answer, care with its marks, growth, decoratio
   assert.equal(await frame.locator(".animal-sprite").getAttribute("data-frame"), "0");
   assert.match(await frame.locator("p").innerText(), /^豆豆 · \d+\/\d+ \d\d:\d\d$/);
   await keepScreenshot(page, "pet-house");
-  await page.locator("#room").screenshot({ path: process.env.NOOKLING_SCREENSHOTS ? `${process.env.NOOKLING_SCREENSHOTS}/pet-house-card.png` : undefined });
 
   // A refusal all the same shows the service's text, and the next snapshot frees the controls.
   await houseButton(page, "清洁").click();
