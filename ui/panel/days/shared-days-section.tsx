@@ -77,7 +77,9 @@ export function SharedDaysSection({ s, send }: Props) {
         </p>
       ))}
       {formOpen ? (
-        <form className="day-form" onSubmit={submit}>
+        // The form checks the day itself and says what is wrong in its own words; the browser's
+        // range check on the date field would otherwise stop the submission silently.
+        <form className="day-form" noValidate onSubmit={submit}>
           <label>
             日子名称
             <input
