@@ -38,6 +38,7 @@ async function openGame(first) {
 
 test("from the invitation through three rounds to the result, each answer sealed until both have chosen", async () => {
   const { page, problems, section } = await openGame(undefined);
+  assert.equal(await page.locator("#room details:not([class]) > summary + #games").count(), 1, "the game sits in its own fold of the pet tab");
   await section.getByRole("button", { name: "邀请对方一起玩" }).click();
   await deliver(page, "snapshot", withGame(game("invited", 0, []), { notice: "已邀请对方玩一局默契翻牌" }));
   assert.equal(await page.locator("#panel-notice").innerText(), "已邀请对方玩一局默契翻牌");

@@ -27,6 +27,8 @@ async function openDays(days = [], extra = {}) {
 
 test("a day is proposed, confirmed by the partner, counted down with its reminder, and removed after a question", async () => {
   const { page, problems, section } = await openDays();
+  // The "we" tab: the consents, then the shared days, then the memories.
+  assert.equal(await page.locator("#room details.room-settings + section#days + .room-memories").count(), 1);
   assert.match(await section.innerText(), /在一起的每一天，都值得记住。添加后，对方确认即可共同展示。/);
   await section.getByRole("button", { name: "添加日子" }).click();
   await section.getByLabel("日子名称").fill("  第一次见面 ");
