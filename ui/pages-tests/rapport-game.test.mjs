@@ -111,3 +111,18 @@ test("the buttons come back after every refusal, even the same one twice; a game
   await page.close();
   assert.deepEqual(problems, []);
 });
+
+test("records of the wrong form show the cards' placeholders; the rest of the room still works", async () => {
+  const { page, problems, section } = await openGame(undefined);
+  await deliver(page, "snapshot", withGame({ id: ID, phase: "playing", rounds: "three" }, { days: [{ title: 5, kind: "party" }] }));
+  assert.equal(await section.innerText(), "这张卡片暂时无法显示");
+  await page.getByRole("button", { name: "我们" }).click();
+  assert.equal(await page.locator("#days").innerText(), "这张卡片暂时无法显示");
+  assert.equal(await page.locator(".room-memories h3").first().innerText(), "记得你们的事");
+  // The next well-formed snapshot brings both back.
+  await deliver(page, "snapshot", withGame(game("invited", 0, []), { days: [] }));
+  assert.match(await page.locator("#days").innerText(), /我们的小日子/);
+  await page.close();
+  // React reports each caught failure on the console; nothing reached the page itself.
+  assert.deepEqual(problems.filter((p) => p.startsWith("page:")), []);
+});
