@@ -94,6 +94,16 @@ describe("the records of a pairing", () => {
     }
   });
 
+  it("keeps each round of a game in its place, a round that is no record naming no question", () => {
+    const game = readGame({ phase: "playing", round: 1, rounds: [null, { question: "comfort", peerAnswered: true }, "trip"] });
+    expect(game.rounds).toEqual([
+      { question: "", peerAnswered: false },
+      { question: "comfort", peerAnswered: true },
+      { question: "", peerAnswered: false },
+    ]);
+    expect(game.rounds[game.round]?.question).toBe("comfort");
+  });
+
   it("keeps a game's counters within their ranges", () => {
     const game = readGame({ phase: "won", round: 9, matches: -1, rounds: [{ question: "q", ownChoice: 7, revealed: { mine: 1 } }] });
     expect(game).toMatchObject({ phase: "cancelled", round: 0, matches: 0 });

@@ -255,7 +255,9 @@ export function readGame(raw: Raw): Game {
     expires: finite(raw.expires),
     round: wholeIn(raw.round, 0, 2, 0),
     matches: wholeIn(raw.matches, 0, 3, 0),
-    rounds: listOf(raw.rounds, item(readRound)),
+    // A round keeps its place even when it is no record: `round` counts positions, so a round
+    // left out would put the next question in its place. Such a round names no question.
+    rounds: listOf(raw.rounds, (r) => readRound(members(r))),
   };
 }
 
