@@ -10,6 +10,8 @@
 #include "relay/drawing_rule.h"
 #include "relay/places/place_rule.h"
 #include "relay/error_codes.h"
+#include "relay/game/game_rules.h"
+#include "relay/pet/pet_rules.h"
 #include "relay/profile_rules.h"
 #include "relay/room/room_limits.h"
 #include "relay/text_rules.h"
@@ -225,11 +227,19 @@ const std::vector<CatalogueEntry>& catalogue() {
       // Places and their weather
       {"place.set", place_set_rule},
       {"place.refresh", no_members()},
-      // The shared pet, games and garden belong to the protocol but are not offered yet.
-      {"pet.adopt", {}}, {"pet.respond", {}}, {"pet.care", {}},
-      {"pet.decorate", {}}, {"pet.photo", {}}, {"mini.create", {}}, {"mini.respond", {}},
-      {"mini.answer", {}}, {"mini.drawing", {}}, {"mini.close", {}}, {"game.create", {}},
-      {"game.respond", {}}, {"game.cancel", {}}, {"game.answer", {}}, {"garden.create", {}},
+      // The shared pet and the rapport game
+      {"pet.adopt", pet::adopt_rule},
+      {"pet.respond", one_bool("accept")},
+      {"pet.care", pet::care_rule},
+      {"pet.decorate", pet::decorate_rule},
+      {"pet.photo", no_members()},
+      {"game.create", no_members()},
+      {"game.respond", room_rule({}, true, "accept")},
+      {"game.cancel", one_uuid("id")},
+      {"game.answer", game::answer_rule},
+      // The mini game and garden belong to the protocol but are not offered yet.
+      {"mini.create", {}}, {"mini.respond", {}},
+      {"mini.answer", {}}, {"mini.drawing", {}}, {"mini.close", {}}, {"garden.create", {}},
       {"garden.respond", {}}, {"garden.cancel", {}}, {"garden.water", {}}, {"garden.gift", {}},
       // Diagnostics and usage statistics
       {"telemetry.record", telemetry_record_rule},
