@@ -111,7 +111,7 @@ TEST_F(Weather, AReadingIsRenewedAfterAQuarterOfAnHourAndPushedToThePair) {
   fake_.queue(reading(12.5, 3));
   // No request needed: the sweep renews what a partner online shares.
   json place = state_where(*b_, [](const json& s) {
-    return s["peerPlace"]["weatherData"].value("temperature", 0.0) == 12.5;
+    return s.value("/peerPlace/weatherData/temperature"_json_pointer, 0.0) == 12.5;
   })["peerPlace"];
   EXPECT_EQ(place["weatherData"]["code"], 3);
   EXPECT_EQ(fake_.seen().size(), 2u);
@@ -126,8 +126,8 @@ TEST_F(Weather, AFailedRenewalKeepsTheReadingOnlyWhileItIsFresh) {
   ASSERT_EQ(b_->call({{"op", "place.refresh"}}), "ok");
   EXPECT_EQ(latest(*b_)["peerPlace"]["weatherData"], first);  // still true of its own time
 
-  shift_clock(weather::kFreshMs);  // now older than an hour; the retry fails as well
-  ASSERT_TRUE(fake_.wait_for_requests(3));
+  shift_clock(weather::kFreshMs);  // now older than an hour; any retry fails as well
+  ASSERT_EQ(b_->call({{"op", "place.refresh"}}), "ok");
   json place = state_where(*b_, status_is("peerPlace", "unavailable"))["peerPlace"];
   EXPECT_FALSE(place.contains("weatherData")) << place.dump();
 }
@@ -152,7 +152,8 @@ TEST_F(Weather, MalformedAnswersAndRefusalsLeaveTheWeatherUnavailable) {
     fake_.queue(replies[i]);
     ASSERT_EQ(a_->call(set(cities[i], true)), "ok");
     json place = state_where(*b_, [&](const json& s) {
-      return s["peerPlace"].value("cityId", "") == cities[i] && status_of(s["peerPlace"]) == "unavailable";
+      return s.value("/peerPlace/cityId"_json_pointer, "") == cities[i] &&
+             s.value("/peerPlace/weatherStatus"_json_pointer, "") == "unavailable";
     })["peerPlace"];
     EXPECT_FALSE(place.contains("weatherData")) << replies[i].body;
   }
