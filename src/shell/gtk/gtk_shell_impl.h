@@ -22,6 +22,7 @@ class GtkShellImpl final : public GtkShell, private WindowHost, private PageHost
   ~GtkShellImpl() override;
 
   void set_command_handler(std::function<bool(CommandCall)> handler) override;
+  void set_facilities(ShellFacilities* facilities) override { router_.set_facilities(facilities); }
   void set_window_event_handler(std::function<bool(const std::string& label, WindowEvent)> handler) override;
   Status create_windows() override;
   int run() override;
