@@ -102,7 +102,9 @@ net::awaitable<Status> get_once(Exchange& x, net::ssl::context& tls, const Targe
   beast::flat_buffer buffer;
   http::response_parser<http::buffer_body> parser;
   parser.body_limit(options.max_bytes);
+  const std::string too_large = "larger than " + std::to_string(options.max_bytes) + " bytes";
   co_await http::async_read_header(stream, buffer, parser, token);
+  if (ec == http::error::body_limit) co_return fail(too_large);  // an announced length over the cap
   if (ec) co_return fail("no HTTP response");
   const unsigned status = parser.get().result_int();
   if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) {
@@ -112,7 +114,6 @@ net::awaitable<Status> get_once(Exchange& x, net::ssl::context& tls, const Targe
   if (status != 200) co_return fail("HTTP status " + std::to_string(status));
   const auto announced = parser.content_length();
   const std::optional<std::uint64_t> length = announced ? std::optional<std::uint64_t>(*announced) : std::nullopt;
-  const std::string too_large = "larger than " + std::to_string(options.max_bytes) + " bytes";
   if (length && *length > options.max_bytes) co_return fail(too_large);
   if (options.started) options.started(length && *length > 0 ? length : std::nullopt);
 

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -102,7 +103,7 @@ Expected<std::string> verify_minisign(const MinisignPublicKey& key, std::string_
   }
   const std::string_view algorithm = std::string_view(*raw).substr(0, 2);
   if (algorithm != "Ed" && algorithm != "ED") return rejected("unknown signature algorithm");
-  if (!std::equal(key.key_id.begin(), key.key_id.end(), raw->begin() + 2)) {
+  if (std::memcmp(key.key_id.data(), raw->data() + 2, key.key_id.size()) != 0) {
     return rejected("signed with another key (key id differs)");
   }
   const std::string_view file_signature = std::string_view(*raw).substr(10);
