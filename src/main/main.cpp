@@ -82,6 +82,7 @@ nookling::shell::gtk::ShellOptions shell_options(const nookling::config::AppCont
   options.admit_shell_command = [&context](std::string_view command, std::string_view label) {
     return config::check_shell_command(context, command, label);
   };
+  options.browser_page = config::updater(context).download_page;
   options.profile = profile;
   options.allow_automation = allow_automation;
   return options;

@@ -46,6 +46,7 @@ class GtkShellImpl final : public GtkShell, private WindowHost, private PageHost
   bool on_close_request(WebViewWindow& window) override;
   void on_script_message(WebViewWindow& window, JSCValue* message, WebKitScriptMessageReply* reply) override;
   void on_item_chosen(const std::string& id) override;
+  void on_new_window_request(WebViewWindow& window, const std::string& uri) override;
 
   // PageHost
   void listen(std::string_view label, const std::string& event) override;
