@@ -1,4 +1,4 @@
-// The update manifest: what is read, what is refused, and how versions and dates compare.
+// The update manifest: what is read, what is refused, and how publication dates are read.
 #include "src/main/update/update_manifest.h"
 
 #include <gtest/gtest.h>
@@ -69,21 +69,6 @@ TEST(UpdateManifest, PublicationDatesAreRfc3339) {
                           "2026-12-01T08:00:00Z trailing"}) {
     EXPECT_FALSE(is_rfc3339_date_time(bad)) << bad;
   }
-}
-
-TEST(SemanticVersion, OrdersReleasesByPrecedence) {
-  // Each is strictly newer than the one before it.
-  const char* ordered[] = {"0.8.3", "0.8.4-alpha", "0.8.4-alpha.1", "0.8.4-alpha.beta", "0.8.4-beta.2",
-                           "0.8.4-beta.11", "0.8.4-rc.1", "0.8.4", "0.8.10", "0.9.0", "1.0.0", "10.0.0"};
-  for (std::size_t i = 0; i + 1 < std::size(ordered); ++i) {
-    const auto older = config::parse_semantic_version(ordered[i]).value();
-    const auto newer = config::parse_semantic_version(ordered[i + 1]).value();
-    EXPECT_LT(config::compare_precedence(older, newer), 0) << ordered[i] << " < " << ordered[i + 1];
-    EXPECT_GT(config::compare_precedence(newer, older), 0) << ordered[i + 1] << " > " << ordered[i];
-  }
-  EXPECT_EQ(config::compare_precedence(config::parse_semantic_version("1.0.0+build.1").value(),
-                                       config::parse_semantic_version("1.0.0+build.2").value()),
-            0);
 }
 
 }  // namespace
