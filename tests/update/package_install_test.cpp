@@ -66,6 +66,15 @@ TEST_F(PackageInstall, UnpacksBesideTheRunningVersionAndSwitchesCurrent) {
   EXPECT_EQ(root_entries(), (std::set<std::string>{"0.9.0", "1.0.0", "current -> 1.0.0"}));
 }
 
+TEST_F(PackageInstall, KeepsTheRunningVersionWhereverCurrentPoints) {
+  ASSERT_TRUE(install(testing::make_release_package("0.9.0")));
+  testing::write_file(package_, testing::make_release_package("1.0.0"));
+  ASSERT_TRUE(install_package(package_, root_, "1.0.0", kNoDeadline, "0.8.4"));
+  EXPECT_EQ(root_entries(), (std::set<std::string>{"0.8.4", "0.9.0", "1.0.0", "current -> 1.0.0"}));
+  testing::write_file(package_, testing::make_release_package("0.8.4"));
+  EXPECT_FALSE(install_package(package_, root_, "0.8.4", kNoDeadline, "0.8.4"));  // the running version itself
+}
+
 TEST_F(PackageInstall, RefusesHostileEntriesAndLeavesTheRunningVersionCurrent) {
   const std::string top = "nookling-0.9.0/";
   const TarEntry program{top + "bin/nookling", '0', "#!/bin/sh\n", "", 0755};

@@ -369,6 +369,15 @@ TEST_F(Updater, HandlesAreClosedOnceAndUnknownOnesRefused) {
   expect_nothing_installed();
 }
 
+TEST_F(Updater, PackagesLeftByAnEarlierRunAreRemovedAtStart) {
+  fs::create_directories(options_.download_dir);
+  testing::write_file(options_.download_dir / "update-3.tar.gz", "cut off");
+  testing::write_file(options_.download_dir / "keep.txt", "not a package");
+  facility();
+  EXPECT_FALSE(fs::exists(options_.download_dir / "update-3.tar.gz"));
+  EXPECT_TRUE(fs::exists(options_.download_dir / "keep.txt"));
+}
+
 TEST_F(Updater, ARestartThatFailsSaysSo) {
   auto restarted = await([&](auto answer) { facility().restart(answer); });
   ASSERT_FALSE(restarted);

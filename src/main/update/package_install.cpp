@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <system_error>
 
@@ -15,12 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Version folders other than the new and the previous one; only names that read as versions.
-void remove_older_versions(const fs::path& root, std::string_view keep_a, std::string_view keep_b) {
+// Version folders other than those kept; only names that read as versions.
+void remove_older_versions(const fs::path& root, std::initializer_list<std::string_view> keep) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(root, ec)) {
     const std::string name = entry.path().filename().string();
-    if (name == keep_a || name == keep_b || !config::parse_semantic_version(name)) continue;
+    if (std::find(keep.begin(), keep.end(), name) != keep.end() || !config::parse_semantic_version(name)) continue;
     if (!entry.is_symlink(ec) && entry.is_directory(ec)) fs::remove_all(entry.path(), ec);
   }
 }
@@ -34,10 +36,10 @@ std::string current_version(const fs::path& root) {
 }
 
 Status install_package(const fs::path& archive, const fs::path& root, std::string_view version,
-                       std::chrono::steady_clock::time_point deadline) {
+                       std::chrono::steady_clock::time_point deadline, std::string_view running) {
   if (!config::parse_semantic_version(version)) return fail("not a version: " + std::string(version));
   const std::string previous = current_version(root);
-  if (previous == version) return fail("version " + std::string(version) + " is already current");
+  if (previous == version || running == version) return fail("version " + std::string(version) + " is in use");
   const std::string pid = std::to_string(::getpid());
   const fs::path staging = root / (".incoming-" + std::string(version) + "-" + pid);
   const fs::path folder = root / std::string(version);
@@ -73,7 +75,7 @@ Status install_package(const fs::path& archive, const fs::path& root, std::strin
     fs::remove_all(folder, ec);
     return fail("cannot switch to the new version");
   }
-  remove_older_versions(root, version, previous);
+  remove_older_versions(root, {version, previous, running});
   return {};
 }
 

@@ -56,7 +56,14 @@ Status prepare_private_folder(const fs::path& folder) {
 }  // namespace
 
 UpdateFacility::UpdateFacility(UpdaterOptions options, Emit emit, Restart restart)
-    : options_(std::move(options)), emit_(std::move(emit)), restart_(std::move(restart)) {}
+    : options_(std::move(options)), emit_(std::move(emit)), restart_(std::move(restart)) {
+  // Packages an earlier run left behind (a download cut off by the end of the program).
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(options_.download_dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("update-") && name.ends_with(".tar.gz")) fs::remove(entry.path(), ec);
+  }
+}
 
 UpdateFacility::~UpdateFacility() {
   stopping_ = true;
@@ -165,6 +172,11 @@ void UpdateFacility::download_update(std::uint64_t rid, std::optional<std::chron
       settle(update, Phase::Found);
       return answer(Error{downloaded.error()});
     }
+    if (update->closed) {  // closed while it downloaded: nothing keeps its file
+      std::error_code ec;
+      fs::remove(update->file, ec);
+      return answer(fail("resource id " + std::to_string(update->rid) + " is invalid"));
+    }
     settle(update, Phase::Downloaded);
     if (!and_install) return answer(Json());
     auto claimed = claim(update->rid, Phase::Downloaded);
@@ -229,12 +241,16 @@ void UpdateFacility::install_update(std::uint64_t rid, Answer answer) {
 }
 
 Expected<Json> UpdateFacility::install(const std::shared_ptr<Update>& update) {
+  std::unique_lock installing(install_mutex_);
   const auto deadline = std::chrono::steady_clock::now() + options_.install_limit;
-  if (auto installed = install_package(update->file, options_.install_root, update->manifest.version_text, deadline);
+  const auto running = user_install_version(options_.install_root, options_.executable).value_or("");
+  if (auto installed =
+          install_package(update->file, options_.install_root, update->manifest.version_text, deadline, running);
       !installed) {
     settle(update, Phase::Downloaded);
     return fail("update install failed: " + installed.error());
   }
+  installing.unlock();
   std::error_code ec;
   fs::remove(update->file, ec);
   settle(update, Phase::Installed);

@@ -97,6 +97,7 @@ class UpdateFacility : public shell::ShellFacilities {
   std::map<std::uint64_t, std::shared_ptr<Update>> updates_;
   std::uint64_t next_rid_ = 1;
   std::vector<Worker> workers_;
+  std::mutex install_mutex_;  // one install at a time changes the install folder
   std::atomic<bool> stopping_{false};
 };
 

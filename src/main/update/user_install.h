@@ -27,8 +27,10 @@ std::optional<std::filesystem::path> default_install_root();
 // <root>/current/bin/nookling: what a restart after an install starts.
 std::filesystem::path installed_program(const std::filesystem::path& root);
 
-// True when `executable` (the running program, links resolved) is <root>/<version>/bin/nookling
-// for some version folder of `root`.
+// The version folder's name when `executable` (the running program, links resolved) is
+// <root>/<version>/bin/nookling; nullopt when the program runs from anywhere else.
+std::optional<std::string> user_install_version(const std::filesystem::path& root,
+                                                const std::filesystem::path& executable);
 bool runs_from_user_install(const std::filesystem::path& root, const std::filesystem::path& executable);
 
 // The running program's file (/proc/self/exe resolved); empty when it cannot be read.
