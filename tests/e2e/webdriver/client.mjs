@@ -72,6 +72,8 @@ export class Session {
 
   // Runs a function body in the page; `args` are its arguments.
   execute(script, args = []) { return this.command("POST", "/execute/sync", { script, args }); }
+  // The same for a body that ends by calling its last argument with the result.
+  executeAsync(script, args = []) { return this.command("POST", "/execute/async", { script, args }); }
 
   async findAll(selector) {
     const found = await this.command("POST", "/elements", { using: "css selector", value: selector });

@@ -13,6 +13,8 @@ import { geometry, isViewable, keyIn, moveWindow, windowOf } from "./x11.mjs";
 import { world } from "./world.mjs";
 
 const START_LIMIT_MS = 60_000;
+// Where a program started by WebKitWebDriver serves automation (set by the driver).
+const INSPECTOR_SERVER = "WEBKIT_INSPECTOR_SERVER";
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -25,10 +27,11 @@ function freePort() {
   });
 }
 
-async function startDriver(logFile) {
+// `args`: further driver options, such as --target for a program that is already running.
+async function startDriver(logFile, args = []) {
   const port = await freePort();
   const log = createWriteStream(logFile, { flags: "a" });
-  const driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], { stdio: ["ignore", "pipe", "pipe"] });
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1", ...args], { stdio: ["ignore", "pipe", "pipe"] });
   driver.stdout.pipe(log);
   driver.stderr.pipe(log);
   const base = `http://127.0.0.1:${port}`;
@@ -74,13 +77,35 @@ export class Instance {
   }
 
   // Starts the program for `profile` under a driver of its own and waits for its three pages.
-  static async start(profile, { binary = world.nookling, args = [] } = {}) {
-    const { driver, base } = await startDriver(path.join(world.work, `webdriver-${profile}.log`));
-    try {
+  static start(profile, { binary = world.nookling, args = [] } = {}) {
+    return Instance.underDriver(profile, `webdriver-${profile}.log`, [], async (driver, base) => {
       const session = await Session.create(base, {
         "webkitgtk:browserOptions": { binary, args: ["--automation", "--profile", profile, ...args] },
       });
       const pid = await waitFor(`the ${profile} program's process`, () => childRunning(driver.pid, binary));
+      return { session, pid };
+    });
+  }
+
+  // A new driver and session for the program already running as `pid` (one that started again
+  // in place of its process, whose first driver lost it): the driver connects to the automation
+  // server the program opened at the address its first driver gave it.
+  static async attach(profile, pid) {
+    const environment = (await readFile(`/proc/${pid}/environ`, "utf8")).split("\0");
+    const address = environment.find((entry) => entry.startsWith(`${INSPECTOR_SERVER}=`))?.slice(INSPECTOR_SERVER.length + 1);
+    if (!address) throw new Error(`the process ${pid} has no ${INSPECTOR_SERVER}: it was not started by WebKitWebDriver`);
+    return Instance.underDriver(profile, `webdriver-${profile}-attached.log`, [`--target=${address}`], async (driver, base) => {
+      const session = await waitFor(`a session with the running ${profile} program`, () => Session.create(base, {}), START_LIMIT_MS);
+      return { session, pid };
+    });
+  }
+
+  // A driver of its own (logging to `logName` in the work folder), a session and the program's
+  // process from `connect`, then the instance once its three pages are there.
+  static async underDriver(profile, logName, driverArgs, connect) {
+    const { driver, base } = await startDriver(path.join(world.work, logName), driverArgs);
+    try {
+      const { session, pid } = await connect(driver, base);
       const instance = new Instance(profile, driver, session, pid);
       await instance.findPages();
       return instance;
