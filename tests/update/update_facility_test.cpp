@@ -369,6 +369,18 @@ TEST_F(Updater, HandlesAreClosedOnceAndUnknownOnesRefused) {
   expect_nothing_installed();
 }
 
+TEST_F(Updater, APackageChangedAfterItsDownloadIsNotInstalled) {
+  publish();
+  ASSERT_TRUE(check());
+  ASSERT_TRUE(download(1));
+  testing::write_file(options_.download_dir / "update-1.tar.gz", testing::make_release_package("0.9.0") + "x");
+  auto installed = install(1);
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(installed.error(), "update install failed: update signature rejected: the package signature does not verify");
+  EXPECT_EQ(current_version(root_), "0.8.4");
+  EXPECT_EQ(restarts_, 0);
+}
+
 TEST_F(Updater, PackagesLeftByAnEarlierRunAreRemovedAtStart) {
   fs::create_directories(options_.download_dir);
   testing::write_file(options_.download_dir / "update-3.tar.gz", "cut off");

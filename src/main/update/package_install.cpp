@@ -1,5 +1,6 @@
 #include "src/main/update/package_install.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +66,11 @@ Status install_package(const fs::path& archive, const fs::path& root, std::strin
   }
   if (std::chrono::steady_clock::now() > deadline) return discard("timed out");
 
+  // The new files reach the disk before "current" can point at them.
+  if (const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+    ::syncfs(fd);
+    ::close(fd);
+  }
   // A folder of this version left by an earlier attempt is not in use ("current" is elsewhere).
   fs::remove_all(folder, ec);
   if (::rename(staging.c_str(), folder.c_str()) != 0) return discard("cannot move the new version into place");

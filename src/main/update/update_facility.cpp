@@ -243,6 +243,11 @@ void UpdateFacility::install_update(std::uint64_t rid, Answer answer) {
 Expected<Json> UpdateFacility::install(const std::shared_ptr<Update>& update) {
   std::unique_lock installing(install_mutex_);
   const auto deadline = std::chrono::steady_clock::now() + options_.install_limit;
+  // The package may have waited a long time since its download: it is checked again as it is now.
+  if (auto verified = verify(*update); !verified) {
+    settle(update, Phase::Downloaded);
+    return fail("update install failed: " + verified.error());
+  }
   const auto running = user_install_version(options_.install_root, options_.executable).value_or("");
   if (auto installed =
           install_package(update->file, options_.install_root, update->manifest.version_text, deadline, running);
