@@ -7,7 +7,7 @@
 // (world.nookling, the test's last build, is not started: the program runs from its install.)
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { access, mkdir, readFile, readlink, realpath, rename, symlink, writeFile } from "node:fs/promises";
+import { access, mkdir, readFile, readlink, realpath, rename, symlink } from "node:fs/promises";
 import path from "node:path";
 import { promisify } from "node:util";
 import { after, before, test } from "node:test";
@@ -16,6 +16,7 @@ import { waitFor } from "./webdriver/client.mjs";
 import { Instance } from "./webdriver/instance.mjs";
 import { UpdateSite } from "./webdriver/update-site.mjs";
 import { shotPath } from "./webdriver/world.mjs";
+import { colourCount, photograph } from "./webdriver/x11.mjs";
 
 function required(name) {
   const value = process.env[name];
@@ -35,9 +36,11 @@ const programOf = (version) => path.join(installRoot, version, "bin/nookling");
 const BAR = "aside.app-updater";
 const STATUS = `${BAR} .update-status`;
 const PROGRESS = `${BAR} progress`;
+const DRAWN_COLOURS = 1000;
 
 let site;
 let a;
+let first;  // A's instance, whose driver lost the program when it started again
 let image;  // the process's auxiliary vector under A: a new program image gets a new one
 let packageSize;  // of B's one package
 
@@ -53,8 +56,17 @@ async function installPerUser(version, folder) {
   await symlink("../lib/nookling/current/bin/nookling", launcher);
 }
 
+// The panel's window as the screen shows it, once the page has painted what was just checked
+// (the page's own screenshot may hand back an older frame, and a window just moved can stay
+// blank on the screen for a while). A picture to look at, not a check: the last one is kept.
 async function snapBar(instance, name) {
-  await writeFile(shotPath(`update-${name}`), await (await instance.panel()).screenshot());
+  const file = shotPath(`update-${name}`);
+  const id = await instance.xWindow("panel");
+  await waitFor(`the panel drawn on the screen for "${name}"`, async () => {
+    await (await instance.panel()).painted();
+    await photograph(id, file);
+    return (await colourCount(file)) >= DRAWN_COLOURS;
+  }, 15_000).catch(() => {});
 }
 
 // A native command called from the panel's page, as the page's own code calls it.
@@ -80,6 +92,7 @@ before(async () => {
 });
 after(async () => {
   await a?.stop();
+  first?.driver.kill();
   await site?.close();
 });
 
@@ -151,9 +164,9 @@ test("installing restarts the same process as B, from the current link, with the
   assert.deepEqual(argumentsB.slice(1), argumentsA.slice(1));
 
   // Through B's own pages: its version and the profile it runs.
-  const old = a;
-  a = await Instance.attach(PROFILE, old.pid);
-  old.driver.kill();
+  first = a;
+  a = await Instance.attach(PROFILE, first.pid);
+  await a.placeAt(0);
   const panelB = await a.panel();
   assert.deepEqual(await invokeIn(panelB, "plugin:app|version"), { value: versionB });
   const info = await invokeIn(panelB, "native_info");
