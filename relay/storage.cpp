@@ -104,11 +104,15 @@ Expected<std::unique_ptr<Storage>> Storage::open(const std::string& data_dir) {
   if (created)
     std::filesystem::permissions(data_dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
                                  ec);
-  auto db = Database::open((std::filesystem::path(data_dir) / "relay.sqlite3").string());
+  auto db = Database::open(file_in(data_dir));
   if (!db) return fail(db.error());
   std::unique_ptr<Storage> storage(new Storage(std::move(db).value()));
   if (auto migrated = storage->migrate(); !migrated) return fail(migrated.error());
   return storage;
+}
+
+std::string Storage::file_in(const std::string& data_dir) {
+  return (std::filesystem::path(data_dir) / "relay.sqlite3").string();
 }
 
 Status Storage::migrate() {
@@ -314,6 +318,12 @@ std::optional<ActionRow> Storage::action(const std::string& id) {
   s.bind(1, id);
   if (!s.step()) return std::nullopt;
   return read_action(s);
+}
+
+bool Storage::has_action(const std::string& id) {
+  auto s = db_.prepare("SELECT 1 FROM actions WHERE id = ?");
+  s.bind(1, id);
+  return s.step();
 }
 
 Status Storage::set_phase(const std::string& id, const std::string& phase) {

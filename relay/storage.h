@@ -54,6 +54,8 @@ class Storage {
  public:
   // Opens (creating when needed) relay.sqlite3 in the directory.
   static Expected<std::unique_ptr<Storage>> open(const std::string& data_dir);
+  // The database file in a data directory.
+  static std::string file_in(const std::string& data_dir);
 
   // Devices
   Status add_device(const DeviceRow& device);
@@ -97,6 +99,7 @@ class Storage {
   // Actions and letters
   Status add_action(const ActionRow& action);
   std::optional<ActionRow> action(const std::string& id);
+  bool has_action(const std::string& id);
   Status set_phase(const std::string& id, const std::string& phase);
   Status mark_replied(const std::string& id, const std::string& pair, const std::string& recipient);
   std::vector<ActionRow> letters_for(const std::string& recipient, const std::string& pair, std::int64_t now);
