@@ -56,7 +56,12 @@ Answer action_send(Relay& relay, const std::string& device, const json& request)
   row.letter = kind->letter;
   row.at = now;
   row.expires = now + (kind->letter ? relay.limits.letter_ttl_ms : relay.limits.instant_ttl_ms);
-  row.record = {{"id", id}, {"pairId", link->pair}, {"kind", kind->name}, {"at", now}, {"expires", row.expires}};
+  row.record = json::object();  // built member by member: an initializer list copies every value
+  row.record["id"] = id;
+  row.record["pairId"] = link->pair;
+  row.record["kind"] = kind->name;
+  row.record["at"] = now;
+  row.record["expires"] = row.expires;
   if (request.contains("text")) row.record["text"] = request["text"];
   if (request.contains("drawing")) row.record["drawing"] = request["drawing"];
 
@@ -65,7 +70,10 @@ Answer action_send(Relay& relay, const std::string& device, const json& request)
     if (!available(relay, link->peer)) return refuse(codes::kUnavailable);
     row.phase = "accepted";
     if (request.contains("replyTo")) mark_replied(relay, request["replyTo"].get<std::string>(), link->pair, device);
-    relay.sessions.push(link->peer, json{{"type", "action.received"}, {"action", row.record}});
+    json message = json::object();
+    message["type"] = "action.received";
+    message["action"] = std::move(row.record);  // an instant action's record is not kept
+    relay.sessions.push(link->peer, message);
     relay.instants.add(std::move(row), relay.limits.instant_actions_kept);
     return json{{"phase", "accepted"}};
   }

@@ -17,7 +17,7 @@ void GroupCommit::begin_request(std::weak_ptr<Outlet> caller, std::string device
   if (!open_) {
     // IMMEDIATE takes the write lock at once, so another writer (the provisioning command)
     // waits for this batch instead of making its first write fail.
-    if (auto begun = db_.exec("BEGIN IMMEDIATE"); !begun) {
+    if (auto begun = db_.prepare("BEGIN IMMEDIATE").run(); !begun) {
       log_line("storage failure: " + begun.error());
       return;  // this request runs on its own, committed statement by statement
     }
@@ -49,7 +49,7 @@ void GroupCommit::hold(std::weak_ptr<Outlet> outlet, std::string text, std::stri
 
 void GroupCommit::settle() {
   if (!open_) return;
-  Status committed = db_.exec("COMMIT");
+  Status committed = db_.prepare("COMMIT").run();
   if (!committed) {
     log_line("storage failure: " + committed.error());
     if (db_.in_transaction()) (void)db_.exec("ROLLBACK");

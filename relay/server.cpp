@@ -90,6 +90,10 @@ void Server::accept() {
       if (!admit()) {
         log_line("refusing a connection: every open connection is logged in");
       } else {
+        // Frames are small and each is written whole: waiting to fill a segment (Nagle) only
+        // delays them, behind the peer's delayed acknowledgement.
+        boost::system::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
         auto connection = std::make_shared<Connection>(std::move(socket), relay_, options_.connection, meter_);
         connections_.push_back(connection);
         connection->start();
@@ -164,6 +168,7 @@ void Server::stop() {
     if (stopping_) return;
     stopping_ = true;
     log_always("stopping");
+    commits_->settle();  // the last turn's answers go out before the goodbyes
     boost::system::error_code ignored;
     acceptor_.close(ignored);
     sweep_timer_.cancel();

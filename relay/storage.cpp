@@ -159,6 +159,15 @@ std::optional<DeviceRow> Storage::device_by_token_hash(const std::string& token_
   return read_device(s);
 }
 
+std::optional<DevicePresence> Storage::presence(const std::string& id) {
+  auto s = db_.prepare("SELECT dnd, profile FROM devices WHERE id = ?");
+  s.bind(1, id);
+  if (!s.step()) return std::nullopt;
+  DevicePresence presence{s.integer(0) != 0, s.is_null(1) ? json(nullptr) : parse_stored(s.text(1))};
+  if (presence.profile.is_discarded()) presence.profile = nullptr;
+  return presence;
+}
+
 Status Storage::set_dnd(const std::string& id, bool dnd) {
   auto s = db_.prepare("UPDATE devices SET dnd = ? WHERE id = ?");
   s.bind(1, dnd ? 1 : 0).bind(2, id);

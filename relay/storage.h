@@ -24,6 +24,12 @@ struct DeviceRow {
   nlohmann::json profile;  // null until the person shares a status
 };
 
+// What decides whether a device takes instant actions, beside its connection.
+struct DevicePresence {
+  bool dnd = false;
+  nlohmann::json profile;  // null until the person shares a status
+};
+
 struct PairLink {
   std::string pair;  // the pairing id
   std::string peer;  // the partner's device id
@@ -63,6 +69,7 @@ class Storage {
   Status remove_device(const std::string& id);
   std::optional<DeviceRow> device(const std::string& id);
   std::optional<DeviceRow> device_by_token_hash(const std::string& token_hash);
+  std::optional<DevicePresence> presence(const std::string& id);
   Status set_dnd(const std::string& id, bool dnd);
   Status set_profile(const std::string& id, const nlohmann::json& profile);
   // Devices whose shared mood and activity lapsed at or before `now` and are not yet reset.
