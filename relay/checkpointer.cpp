@@ -8,6 +8,9 @@ Expected<std::unique_ptr<Checkpointer>> Checkpointer::start(const std::string& p
                                                             std::chrono::milliseconds interval) {
   auto db = Database::open(path);
   if (!db) return fail(db.error());
+  // A connection learns that the file keeps a write-ahead log only when it first reads it;
+  // until then a checkpoint finds no log and does nothing.
+  if (auto wal = db.value().exec("PRAGMA journal_mode = WAL"); !wal) return fail(wal.error());
   std::unique_ptr<Checkpointer> checkpointer(new Checkpointer(std::move(db).value(), interval));
   checkpointer->thread_ = std::thread([c = checkpointer.get()] { c->run(); });
   return checkpointer;
