@@ -18,6 +18,7 @@ namespace nookling::relay {
 
 class Assistant;
 class GroupCommit;
+class WeatherService;
 
 using Clock = std::function<std::int64_t()>;  // milliseconds since the Unix epoch
 std::int64_t system_now();
@@ -31,6 +32,7 @@ struct Relay {
   Assistant* assistant = nullptr;  // the shared room's assistant, owned by the server; null in bare setups
   InstantActions instants;         // instant actions live only here, never on disk
   GroupCommit* commits = nullptr;  // the batch requests join, owned by the server; null: each stands alone
+  WeatherService* weather = nullptr;  // the weather of shared places, owned by the server; null in bare setups
 };
 
 // A handler's answer: the result's own members, or a refusal code as the error text.

@@ -15,6 +15,8 @@
 #include "relay/relay_core.h"
 #include "relay/room/assistant.h"
 #include "relay/server_load.h"
+#include "relay/weather/open_meteo_client.h"
+#include "relay/weather/weather_service.h"
 #include "src/base/expected.h"
 
 namespace nookling::relay {
@@ -29,6 +31,7 @@ struct ServerOptions {
   ConnectionLimits connection;
   RelayLimits limits;
   AssistantOptions assistant;
+  WeatherOptions weather;
 };
 
 class Server {
@@ -63,6 +66,7 @@ class Server {
   std::unique_ptr<Assistant> assistant_;
   std::unique_ptr<GroupCommit> commits_;
   std::unique_ptr<Checkpointer> checkpointer_;
+  std::unique_ptr<WeatherService> weather_;
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::steady_timer sweep_timer_;
   std::list<std::weak_ptr<Connection>> connections_;  // oldest first
