@@ -2,10 +2,10 @@
 // the relay's log: pairing by code, a care action, a note and a drawing, the inbox and a reply,
 // receipts reaching "shown", drafts surviving a restart, and revoking the pair.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
 import { waitFor } from "./webdriver/client.mjs";
-import { photographEachStep, snapPanel, startCouple } from "./webdriver/couple.mjs";
+import { coupleForScript, photographEachStep, snapPanel } from "./webdriver/couple.mjs";
 import { Instance } from "./webdriver/instance.mjs";
 import { PAIRED_STATUS, pairThroughPanels, UNPAIRED_STATUS } from "./webdriver/pairing.mjs";
 import { waitForRelayLine, world } from "./webdriver/world.mjs";
@@ -19,12 +19,7 @@ const DRAFT = "还没写完的草稿：记得带伞";
 
 let a;
 let b;
-before(async () => {
-  [a, b] = await startCouple();
-});
-after(async () => {
-  await Promise.all([a?.stop(), b?.stop()]);
-});
+coupleForScript((couple) => ([a, b] = couple), () => [a, b]);
 photographEachStep("panel-flow");
 const snap = (instance, name) => snapPanel(instance, `panel-${name}`);
 

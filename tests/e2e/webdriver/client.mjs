@@ -94,6 +94,9 @@ export class Session {
   }
 
   elementText(element) { return this.command("GET", `/element/${element}/text`); }
+  // The element's text as the page lays it out, for elements the driver's own reading takes for
+  // hidden and reads as empty (the pet window's badges, for one).
+  layoutText(element) { return this.execute("return arguments[0].innerText;", [{ [ELEMENT_KEY]: element }]); }
   elementAttribute(element, name) { return this.command("GET", `/element/${element}/attribute/${name}`); }
   elementProperty(element, name) { return this.command("GET", `/element/${element}/property/${name}`); }
   elementEnabled(element) { return this.command("GET", `/element/${element}/enabled`); }

@@ -76,15 +76,22 @@ export class Instance {
   // Starts the program for `profile` under a driver of its own and waits for its three pages.
   static async start(profile, { binary = world.nookling, args = [] } = {}) {
     const { driver, base } = await startDriver(path.join(world.work, `webdriver-${profile}.log`));
+    let session;
+    let pid;
     try {
-      const session = await Session.create(base, {
+      session = await Session.create(base, {
         "webkitgtk:browserOptions": { binary, args: ["--automation", "--profile", profile, ...args] },
       });
-      const pid = await waitFor(`the ${profile} program's process`, () => childRunning(driver.pid, binary));
+      pid = await waitFor(`the ${profile} program's process`, () => childRunning(driver.pid, binary));
       const instance = new Instance(profile, driver, session, pid);
       await instance.findPages();
       return instance;
     } catch (error) {
+      // A program whose pages never came (or whose session the driver dropped) would outlive its
+      // driver and keep the script waiting on the pipes it shares with it.
+      await session?.delete().catch(() => {});
+      pid ??= await childRunning(driver.pid, binary).catch(() => undefined);
+      if (pid !== undefined && alive(pid)) process.kill(pid, "SIGKILL");
       driver.kill();
       throw error;
     }
