@@ -5,8 +5,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import { waitFor } from "./webdriver/client.mjs";
-import { coupleForScript, photographEachStep, snapPanel } from "./webdriver/couple.mjs";
-import { Instance } from "./webdriver/instance.mjs";
+import { coupleForScript, photographEachStep, snapPanel, startAgain } from "./webdriver/couple.mjs";
 import { PAIRED_STATUS, pairThroughPanels, UNPAIRED_STATUS } from "./webdriver/pairing.mjs";
 import { waitForRelayLine, world } from "./webdriver/world.mjs";
 
@@ -130,8 +129,7 @@ test("a note draft typed in A survives quitting and starting A again", async () 
   await panelA.type("#note-text", DRAFT);
   await panelA.waitForText("#note-counter", `${[...DRAFT].length} / `);
   assert.equal(await a.quit(), true, "A ends by Ctrl+Q");
-  a = await Instance.start("qa-a");
-  await a.placeAt(0);
+  a = await startAgain("qa-a");
   panelA = await a.panel();
   await panelA.waitForText("#peer-status", PAIRED_STATUS);
   await openMailBox(panelA);

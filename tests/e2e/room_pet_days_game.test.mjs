@@ -2,13 +2,14 @@
 // the relay service in between: A proposes a cat and B adopts it with A, both care for it and each
 // sees the other's care; A adds a shared day and B confirms it; a rapport game goes from A's
 // invitation (which B takes up from its pet's badge) through three sealed rounds to both answers
-// revealed on both sides. Checked in the other panel, on both pets' badges and in the relay's log.
+// revealed on both sides, with B quitting and coming back while A's first answer waits sealed.
+// Checked in the other panel, on both pets' badges and in the relay's log.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import { waitFor } from "./webdriver/client.mjs";
-import { coupleForScript, photographEachStep, snapPanel } from "./webdriver/couple.mjs";
-import { pairThroughPanels } from "./webdriver/pairing.mjs";
+import { coupleForScript, photographEachStep, snapPanel, startAgain } from "./webdriver/couple.mjs";
+import { PAIRED_STATUS, pairThroughPanels } from "./webdriver/pairing.mjs";
 import { openRoomTab } from "./webdriver/room.mjs";
 import { relayLines, waitForRelayLine, world } from "./webdriver/world.mjs";
 
@@ -185,13 +186,23 @@ async function answer(panel, round, choice) {
   return { question, picked };
 }
 
-
 // The revealed cards' texts, in round order.
 async function revealedTexts(panel) {
   return Promise.all((await panel.findAll(`${GAME} .game-reveals .revealed-card`)).map((card) => panel.elementText(card)));
 }
 
-test("a rapport game runs three sealed rounds to the end and both answers show on both sides", async () => {
+// The second player's view of a round the first has answered: the partner is said to be done and
+// nothing of their answer shows.
+async function sealedForSecond(panel, round) {
+  await panel.find(`${GAME} .game-progress[aria-label="${roundLabel(round)}"]`);
+  await panel.waitForText(`${GAME} .game-question p.muted`, "对方已选好");
+  assert.equal((await revealedTexts(panel)).length, round, "the partner's answer is not revealed before both answered");
+  assert.equal((await panel.findAll(`${GAME} .game-options button[aria-pressed=true]`)).length, 0, "nothing is picked for the second");
+}
+
+let sealedFirst;  // A's answer to the first question, sealed while B is away
+
+test("A invites B to a rapport game; B takes it up from its pet's badge", async () => {
   const panelA = await a.panel();
   await openGame(panelA);
   await panelA.clickText(`${GAME} button.primary:not([disabled])`, "邀请对方一起玩");
@@ -208,20 +219,41 @@ test("a rapport game runs three sealed rounds to the end and both answers show o
   await panelB.waitForText(`${GAME} .game-invitation h3`, "对方邀你玩一局默契翻牌");
   await panelB.clickText(`${GAME} .game-invitation button.primary:not([disabled])`, "一起玩");
   for (const instance of [a, b]) await petBadge(instance, (text) => text === "♡ 继续这局默契翻牌");
+});
 
+test("A answers the first question; B quits, starts again and finds the pet, the day and the game as they were", async () => {
+  const panelA = await a.panel();
+  sealedFirst = await answer(panelA, 0, 0);
+  await panelA.waitForText(`${GAME} .game-wait`, "你的答案已封好");
+  await snapAt(a, `${GAME} .game-wait`, "game-sealed");
+
+  assert.equal(await b.quit(), true, "B ends by Ctrl+Q");
+  b = await startAgain("qa-b");
+  const panelB = await b.panel();
+  await panelB.waitForText("#peer-status", PAIRED_STATUS);
+  await openRoomTab(panelB, "我们");
+  await panelB.waitForText(`${DAYS} .shared-day:not(.pending-day)`, (text) => text.includes(DAY_TITLE));
+  await openRoomTab(panelB, "宠物");
+  await panelB.waitForText(`${HOUSE} h3`, `${PET_NAME} · 成长 3`);
+  assert.deepEqual(await careMarks(panelB), ["喂饭", "陪玩", "清洁 ✓", "哄睡"], "B's care of today is kept");
+  await petBadge(b, (text) => text === "♡ 继续这局默契翻牌");
+  await openGame(panelB);
+  await sealedForSecond(panelB, 0);
+  await snapAt(b, `${GAME} .game-question`, "game-sealed");
+});
+
+test("the three rounds are revealed one by one, both answers on both sides, and the game ends", async () => {
+  const panelA = await a.panel();
+  const panelB = await b.panel();
   for (let round = 0; round < ROUNDS; round += 1) {
-    // A answers first in odd rounds, B in the even one: the first one's answer stays sealed.
+    // A answers first in the first and third rounds, B in the second.
     const [first, second] = round % 2 === 0 ? [panelA, panelB] : [panelB, panelA];
     const picks = new Map([[panelA, 0], [panelB, B_PICKS[round]]]);
-    const firstAnswer = await answer(first, round, picks.get(first));
-    await first.waitForText(`${GAME} .game-wait`, "你的答案已封好");
-    await second.find(`${GAME} .game-progress[aria-label="${roundLabel(round)}"]`);
-    await second.waitForText(`${GAME} .game-question p.muted`, "对方已选好");
-    assert.equal((await revealedTexts(second)).length, round, "the partner's answer is not revealed before both answered");
-    assert.equal((await second.findAll(`${GAME} .game-options button[aria-pressed=true]`)).length, 0, "nothing is picked for the second");
-    if (round === 0) {
-      await snapAt(a, `${GAME} .game-wait`, "game-sealed");
-      await snapAt(b, `${GAME} .game-question`, "game-sealed");
+    let firstAnswer = sealedFirst;
+    if (round > 0) {
+      firstAnswer = await answer(first, round, picks.get(first));
+      await first.waitForText(`${GAME} .game-wait`, "你的答案已封好");
+      await sealedForSecond(second, round);
     }
     const secondAnswer = await answer(second, round, picks.get(second));
     assert.equal(secondAnswer.question, firstAnswer.question, "both are asked the same question");

@@ -8,6 +8,8 @@ import { photograph } from "./x11.mjs";
 import { shotPath } from "./world.mjs";
 
 const SCREEN_HALF = 640;
+// Where each profile's panel stands on the top edge.
+const LEFT_EDGE = { "qa-a": 0, "qa-b": SCREEN_HALF };
 
 // Starts qa-a and qa-b and places them apart: without a window manager they would cover each
 // other, and a covered page draws no frames.
@@ -19,13 +21,25 @@ export async function startCouple() {
   const [a, b] = started.map((outcome) => outcome.value);
   try {
     if (failed) throw failed.reason;
-    await a.placeAt(0);
-    await b.placeAt(SCREEN_HALF);
+    await a.placeAt(LEFT_EDGE["qa-a"]);
+    await b.placeAt(LEFT_EDGE["qa-b"]);
   } catch (error) {
     await Promise.all([a?.stop(), b?.stop()]);
     throw error;
   }
   return [a, b];
+}
+
+// The program of one side of the couple started again (after it quit), in its own half.
+export async function startAgain(profile) {
+  const instance = await Instance.start(profile);
+  try {
+    await instance.placeAt(LEFT_EDGE[profile]);
+  } catch (error) {
+    await instance.stop();
+    throw error;
+  }
+  return instance;
 }
 
 // The couple of a whole script: started before its first test and handed to `take`; after its
