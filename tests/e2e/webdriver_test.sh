@@ -46,5 +46,9 @@ if [ "$status" -ne 0 ]; then
   for log in "$WORK"/script/*.log; do
     [ -e "$log" ] && { echo "---- script/$(basename "$log")"; grep -v "Failed to set fd limit" "$log" || true; }
   done
+  # And each profile's coded events (network, transport, login troubles).
+  for log in "$XDG_DATA_HOME"/com.nookling.app/*/diagnostics.json; do
+    [ -e "$log" ] && { echo "---- $(basename "$(dirname "$log")")/diagnostics.json"; cat "$log"; echo; }
+  done
 fi
 exit "$status"
