@@ -52,10 +52,11 @@ start_relay_world() {
   KEYRING_PID=$!
   wait_for "the Secret Service" secret_service_up || return 1
 
-  # The relay on a free port; its log line names the port.
+  # The relay on a free port; its log line names the port. Tests never ask the internet for
+  # weather.
   RELAY_LOG="$WORLD/relay.log"
   RELAY_DATA="$WORLD/relay-data"
-  "$relay" serve --data "$RELAY_DATA" --address 127.0.0.1 --port 0 2>"$RELAY_LOG" &
+  "$relay" serve --data "$RELAY_DATA" --address 127.0.0.1 --port 0 --weather-endpoint off 2>"$RELAY_LOG" &
   RELAY_PID=$!
   wait_for "the relay to listen" grep -q "listening on" "$RELAY_LOG" || return 1
   SERVER="http://127.0.0.1:$(sed -n 's|.*listening on ws://127\.0\.0\.1:\([0-9]*\)/ws$|\1|p' "$RELAY_LOG" | head -n1)"

@@ -48,7 +48,7 @@ export async function restartRelay() {
   await waitFor("the relay to stop listening", async () => !(await listening(port)));
   const before = (await relayLines()).filter((line) => line.includes("listening on")).length;
   const log = openSync(world.relayLog, "a");
-  restarted = spawn(required("NOOKLING_RELAY"), ["serve", "--data", required("NOOKLING_RELAY_DATA"), "--address", "127.0.0.1", "--port", port], {
+  restarted = spawn(required("NOOKLING_RELAY"), ["serve", "--data", required("NOOKLING_RELAY_DATA"), "--address", "127.0.0.1", "--port", port, "--weather-endpoint", "off"], {
     stdio: ["ignore", "ignore", log],
   });
   closeSync(log);
