@@ -1,4 +1,5 @@
 import { readFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
 
 // The update site this build trusts: the native build's settings when it runs the web build
@@ -7,8 +8,10 @@ const updateSiteFile =
   process.env.NOOKLING_UPDATE_SITE ?? new URL("../config/shared/update-site.json", import.meta.url).pathname;
 const updateSite: unknown = JSON.parse(readFileSync(updateSiteFile, "utf8"));
 
-// One module script, one style sheet and the images, written to ../dist, which the native
-// build embeds. No code splitting: the pages' policy admits exactly one script.
+// One page per window, each loading one module script of its own (shared code goes into chunks
+// that the script imports), written to ../dist, which the native build embeds: the start page
+// (the panel and the developer pages), the pet window's page and the session window's page,
+// which carries no rendering library.
 export default defineConfig({
   root: import.meta.dirname,
   base: "/",
@@ -18,7 +21,13 @@ export default defineConfig({
     emptyOutDir: true,
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
-    rolldownOptions: { output: { codeSplitting: false } },
+    rolldownOptions: {
+      input: {
+        index: fileURLToPath(new URL("index.html", import.meta.url)),
+        pet: fileURLToPath(new URL("pet.html", import.meta.url)),
+        session: fileURLToPath(new URL("session.html", import.meta.url)),
+      },
+    },
   },
   server: { port: 1420, strictPort: true, host: "127.0.0.1" },
   test: {
