@@ -2,6 +2,7 @@
 
 #include "relay/days/day_ops.h"
 #include "relay/game/game_ops.h"
+#include "relay/places/place_ops.h"
 #include "relay/profile_rules.h"
 #include "relay/room/room_state.h"
 
@@ -43,6 +44,7 @@ json state_message(Relay& relay, const std::string& device) {
     state["room"] = room_record(relay, device, *link);
     state["days"] = days_record(relay, link->pair);
     if (auto game = game_record(relay, device, *link)) state["game"] = std::move(*game);
+    add_places(relay, state, device, *link);
   }
   return state;
 }

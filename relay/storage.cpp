@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "relay/days/day_store.h"
+#include "relay/places/place_store.h"
 #include "relay/game/game_store.h"
 #include "relay/pet/pet_store.h"
 #include "relay/random_ids.h"
@@ -118,7 +119,8 @@ Status Storage::migrate() {
   if (auto done = migrate_room(db_); !done) return done;
   if (auto done = migrate_days(db_); !done) return done;
   if (auto done = migrate_pets(db_); !done) return done;
-  return migrate_games(db_);
+  if (auto done = migrate_games(db_); !done) return done;
+  return migrate_places(db_);
 }
 
 Status Storage::add_device(const DeviceRow& d) {

@@ -1,5 +1,5 @@
 import { readFileSync } from "node:fs";
-import { fileURLToPath } from "node:url";
+import { resolve } from "node:path";
 import { defineConfig } from "vitest/config";
 
 // The update site this build trusts: the native build's settings when it runs the web build
@@ -23,13 +23,19 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     rolldownOptions: {
       input: {
-        index: fileURLToPath(new URL("index.html", import.meta.url)),
-        pet: fileURLToPath(new URL("pet.html", import.meta.url)),
-        session: fileURLToPath(new URL("session.html", import.meta.url)),
+        index: resolve(import.meta.dirname, "index.html"),
+        pet: resolve(import.meta.dirname, "pet.html"),
+        session: resolve(import.meta.dirname, "session.html"),
       },
     },
   },
-  server: { port: 1420, strictPort: true, host: "127.0.0.1" },
+  // The dev server may also read the tables the relay service shares (config/shared).
+  server: {
+    port: 1420,
+    strictPort: true,
+    host: "127.0.0.1",
+    fs: { allow: [import.meta.dirname, resolve(import.meta.dirname, "../config/shared")] },
+  },
   test: {
     environment: "jsdom",
     include: ["**/*.test.ts", "**/*.test.tsx"],
