@@ -1,9 +1,15 @@
 import { act } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { defaultSnapshot } from "./session/records";
 import { installFakeBridge, type FakeBridge } from "./shell/fake-bridge";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+// The first import of a view transforms its whole module graph, which takes long on a busy
+// machine; doing it once here leaves each test's own time to the routing itself.
+beforeAll(async () => {
+  await Promise.all([import("./view-router"), import("./session/start-session-window"), import("./pet/start-pet-window")]);
+}, 120_000);
 
 beforeEach(() => {
   document.body.className = "untouched";
