@@ -8,7 +8,7 @@ import { readdir, readFile } from "node:fs/promises";
 import net from "node:net";
 import path from "node:path";
 
-import { Session, waitFor } from "./client.mjs";
+import { Session, SESSION_GONE, waitFor, WebDriverError } from "./client.mjs";
 import { alive } from "./processes.mjs";
 import { geometry, isViewable, keyIn, moveWindow, windowOf } from "./x11.mjs";
 import { world } from "./world.mjs";
@@ -66,17 +66,38 @@ export class Instance {
   }
 
   // Starts the program for `profile` under a driver of its own and waits for its three pages.
-  static async start(profile, { binary = world.nookling, args = [] } = {}) {
-    const { driver, base } = await startDriver(path.join(world.work, `webdriver-${profile}.log`));
+  // The driver drops the session when a page's web process dies, and on a loaded machine with
+  // software rendering one now and then does while the pages start (a fault of the web engine,
+  // seen in the kernel log, not of the program, which reloads the page): such a start is said on
+  // stderr and tried once more.
+  static async start(profile, options = {}) {
     try {
-      const session = await Session.create(base, {
+      return await Instance.startOnce(profile, options);
+    } catch (error) {
+      if (!(error instanceof WebDriverError && error.error === SESSION_GONE)) throw error;
+      console.error(`# ${profile}: the driver dropped the session while the pages started (${error.message}); starting again`);
+      return Instance.startOnce(profile, options);
+    }
+  }
+
+  static async startOnce(profile, { binary = world.nookling, args = [] }) {
+    const { driver, base } = await startDriver(path.join(world.work, `webdriver-${profile}.log`));
+    let session;
+    let pid;
+    try {
+      session = await Session.create(base, {
         "webkitgtk:browserOptions": { binary, args: ["--automation", "--profile", profile, ...args] },
       });
-      const pid = await waitFor(`the ${profile} program's process`, () => childRunning(driver.pid, binary));
+      pid = await waitFor(`the ${profile} program's process`, () => childRunning(driver.pid, binary));
       const instance = new Instance(profile, driver, session, pid);
       await instance.findPages();
       return instance;
     } catch (error) {
+      // A program whose pages never came (or whose session the driver dropped) would outlive its
+      // driver and keep the script waiting on the pipes it shares with it.
+      await session?.delete().catch(() => {});
+      pid ??= await childRunning(driver.pid, binary).catch(() => undefined);
+      if (pid !== undefined && alive(pid)) process.kill(pid, "SIGKILL");
       driver.kill();
       throw error;
     }
