@@ -9,6 +9,7 @@ import net from "node:net";
 import path from "node:path";
 
 import { Session, SESSION_GONE, waitFor, WebDriverError } from "./client.mjs";
+import { alive } from "./processes.mjs";
 import { geometry, isViewable, keyIn, moveWindow, windowOf } from "./x11.mjs";
 import { world } from "./world.mjs";
 
@@ -55,15 +56,6 @@ async function childRunning(parentPid, binary) {
     if (path.resolve(argv0) === wanted) return Number(entry);
   }
   return undefined;
-}
-
-function alive(pid) {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
 }
 
 export class Instance {
