@@ -2,7 +2,8 @@
 # The Debian packages as a user gets them, checked from outside the programs:
 #   1. cpack builds nookling and nookling-relay from the build tree; lintian reports neither errors
 #      nor warnings; dpkg-deb shows each package's files, control fields and maintainer scripts;
-#      the desktop entry and the AppStream metadata validate and name the installed icon;
+#      `cmake --install` lays out the same program files under a prefix; the desktop entry and the
+#      AppStream metadata validate and name the installed icon;
 #   2. as root, in a throw-away copy of this machine (an overlay over / in private mount, network
 #      and process namespaces; nothing reaches the machine itself), installed_packages_check.sh
 #      installs both with apt-get, verifies the unit, runs the installed relay as its unit starts it
@@ -68,6 +69,13 @@ done
 # The service's data folder is made when it starts (StateDirectory=), never shipped.
 check "relay package ships nothing under /var" "" "$(grep '^/var' "$WORK/relay.files" || true)"
 check "program package leaves the relay out" "" "$(grep 'nookling-relay' "$WORK/program.files" || true)"
+
+# `cmake --install` without a component gives the program's tree alone: the package's files
+# under /usr, less the Debian documents.
+cmake --install "$BUILD" --prefix "$WORK/prefix" >"$WORK/install.log" 2>&1 || { cat "$WORK/install.log"; exit 1; }
+check "cmake --install lays out the program's files" \
+  "$(grep -v -e '/$' -e '^/usr/share/doc/' -e '^/usr/share/lintian/' "$WORK/program.files" | sed 's|^/usr/||' | sort | xargs)" \
+  "$(cd "$WORK/prefix" && find . -type f | sed 's|^\./||' | sort | xargs)"
 
 dpkg-deb -x "$PROGRAM_DEB" "$WORK/extract"
 desktop="$WORK/extract/usr/share/applications/$APP_ID.desktop"
