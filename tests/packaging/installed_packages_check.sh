@@ -2,7 +2,7 @@
 # Runs as root inside the throw-away root that debian_packages_test.sh makes (its own mount,
 # network and process namespaces): what a user of a clean machine does with the packages.
 #   1. apt-get installs both: the service's system user exists, the unit is enabled;
-#   2. systemd-analyze verify passes on the installed unit;
+#   2. systemd-analyze verify passes on the installed unit, and systemd rates its sandboxing "OK";
 #   3. the installed relay started as the unit starts it (User=, Group=, ExecStart=, the data folder
 #      as StateDirectory= and StateDirectoryMode= make it, UMask=, LimitNOFILE=, no new privileges,
 #      no capabilities) listens where the unit says; a device provisioned with the installed
@@ -45,6 +45,9 @@ verify_status=0
 systemd-analyze verify "$UNIT" >"$WORK/verify.log" 2>&1 || verify_status=$?
 check "systemd-analyze verify passes" "0" "$verify_status"
 check "systemd-analyze verify says nothing" "" "$(cat "$WORK/verify.log")"
+# systemd's own rating of the unit's sandboxing: "OK" is its best.
+check "systemd-analyze security rates the unit OK" "OK" \
+  "$(systemd-analyze security --offline=yes "$UNIT" 2>&1 | sed -n 's/^.*Overall exposure level for .*: [0-9.]* \([A-Z]*\).*/\1/p')"
 
 # ---- 3. The relay, started as its unit starts it.
 unit_value() { sed -n "s/^$1=//p" "$UNIT" | tail -n1; }
