@@ -9,6 +9,8 @@
 #include "relay/days/day_rule.h"
 #include "relay/drawing_rule.h"
 #include "relay/error_codes.h"
+#include "relay/game/game_rules.h"
+#include "relay/pet/pet_rules.h"
 #include "relay/profile_rules.h"
 #include "relay/room/room_limits.h"
 #include "relay/text_rules.h"
@@ -217,11 +219,19 @@ const std::vector<CatalogueEntry>& catalogue() {
       {"day.add", day_add_rule},
       {"day.accept", one_uuid("id")},
       {"day.remove", one_uuid("id")},
-      // The shared pet, games, garden and places belong to the protocol but are not offered yet.
-      {"pet.adopt", {}}, {"pet.respond", {}}, {"pet.care", {}},
-      {"pet.decorate", {}}, {"pet.photo", {}}, {"mini.create", {}}, {"mini.respond", {}},
-      {"mini.answer", {}}, {"mini.drawing", {}}, {"mini.close", {}}, {"game.create", {}},
-      {"game.respond", {}}, {"game.cancel", {}}, {"game.answer", {}}, {"garden.create", {}},
+      // The shared pet and the rapport game
+      {"pet.adopt", pet::adopt_rule},
+      {"pet.respond", one_bool("accept")},
+      {"pet.care", pet::care_rule},
+      {"pet.decorate", pet::decorate_rule},
+      {"pet.photo", no_members()},
+      {"game.create", no_members()},
+      {"game.respond", room_rule({}, true, "accept")},
+      {"game.cancel", one_uuid("id")},
+      {"game.answer", game::answer_rule},
+      // The mini game, garden and places belong to the protocol but are not offered yet.
+      {"mini.create", {}}, {"mini.respond", {}},
+      {"mini.answer", {}}, {"mini.drawing", {}}, {"mini.close", {}}, {"garden.create", {}},
       {"garden.respond", {}}, {"garden.cancel", {}}, {"garden.water", {}}, {"garden.gift", {}},
       {"place.set", {}}, {"place.refresh", {}},
       // Diagnostics and usage statistics

@@ -72,8 +72,8 @@ describe("ViewRouter", () => {
     ["?view=pet&view=manager", true, "pet-page", ".pet-window"],
     ["?view=pet", false, "pet-page", ".panel"],
     ["?view=manager", false, "panel-page", ".panel"],
-    ["?view=animals", true, "panel-page", ".gallery"],
-    ["?view=animals", false, "panel-page", ".gallery"],
+    ["?view=animals", true, "panel-page", ".animal-gallery"],
+    ["?view=animals", false, "panel-page", ".animal-gallery"],
   ])("routes %j (shell %s) to %s with %s", async (search, shell, bodyClass, selector) => {
     const { root } = await route(search, shell);
     expect(document.body.className).toBe(bodyClass);

@@ -1,10 +1,18 @@
+import { readFileSync } from "node:fs";
 import { defineConfig } from "vitest/config";
+
+// The update site this build trusts: the native build's settings when it runs the web build
+// (NOOKLING_UPDATE_SITE names them), else the shared defaults both builds start from.
+const updateSiteFile =
+  process.env.NOOKLING_UPDATE_SITE ?? new URL("../config/shared/update-site.json", import.meta.url).pathname;
+const updateSite: unknown = JSON.parse(readFileSync(updateSiteFile, "utf8"));
 
 // One module script, one style sheet and the images, written to ../dist, which the native
 // build embeds. No code splitting: the pages' policy admits exactly one script.
 export default defineConfig({
   root: import.meta.dirname,
   base: "/",
+  define: { __NOOKLING_UPDATE_SITE__: JSON.stringify(updateSite) },
   build: {
     outDir: "../dist",
     emptyOutDir: true,

@@ -3,9 +3,10 @@
 // trusted, so no snapshot can break the window.
 import { ActionKinds, type ActionKind } from "../session/action-kinds";
 import { dayValue } from "../session/dates";
-import { isBusy, type Profile } from "../session/records";
+import { isBusy, type Game, type Profile } from "../session/records";
 import { isObject } from "../base/is-object";
 import { listOf, members, optionalFinite, optionalText, optionalRecord, type Raw } from "../session/wire/read-fields";
+import { readGame } from "../session/wire/read-records";
 
 export interface PetAction {
   id: string;
@@ -21,10 +22,8 @@ export interface PetDay {
   accepted: boolean;
 }
 
-export interface PetGame {
-  phase: string;
-  isCreator: boolean;
-}
+// The game as the panel's rapport game reads it: the same record through the same reader.
+export type PetGame = Game;
 
 export interface PetSnapshot {
   connected: boolean;
@@ -75,12 +74,6 @@ function readDay(value: unknown): PetDay | undefined {
   };
 }
 
-function readGame(value: unknown): PetGame | undefined {
-  const g = members(value);
-  if (typeof g.phase !== "string") return undefined;
-  return { phase: g.phase, isCreator: g.isCreator === true };
-}
-
 function hasInvitation(room: unknown): boolean {
   const tasks = members(room).tasks;
   return Array.isArray(tasks) && tasks.some((task) => isObject(task) && task.mine === false && task.phase === "pending");
@@ -108,7 +101,7 @@ export function readPetSnapshot(value: unknown): PetSnapshot {
     pairedId: optionalText(members(s.paired).id),
     actions: listOf(s.actions, readAction),
     reads: readReads(s.reads),
-    game: readGame(s.game),
+    game: optionalRecord(s.game, readGame),
     days: listOf(s.days, readDay),
     invitation: hasInvitation(s.room),
     peerPlace: s.peerPlace,

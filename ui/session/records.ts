@@ -127,6 +127,9 @@ export interface SharedPet {
   day: DateText;
   last?: { kind: PetCareKind; at: Time };
   photos?: PetPhoto[];
+  // The service sent a pet that lacks the members the house cannot guess (kind, name, growth,
+  // adoption state, proposer, day): the house shows a placeholder instead of acting on it.
+  malformed?: true;
 }
 
 export interface Room {

@@ -98,15 +98,27 @@ export function openHarness() {
 }
 
 // The stand-in bridge, run in the page before its scripts. It records every call, answers
-// `native_info` and `get_snapshot` from `setup`, fails the commands named in `setup.failing`
-// with their text, and lets the test deliver events as the native side would.
+// `native_info` and `get_snapshot` from `setup` and other commands from `setup.answers`
+// (command to value), fails the commands named in `setup.failing` with their text, keeps the
+// calls of the commands in `setup.holding` waiting until the test settles them, and lets the
+// test deliver events as the native side would.
 function installFakeBridge(setup) {
   const listeners = new Map();
+  const waiting = new Map();
   const fake = {
     calls: [],
     snapshot: setup.snapshot ?? null,
     nativeInfo: setup.nativeInfo,
     failing: setup.failing ?? {},
+    answers: setup.answers ?? {},
+    holding: setup.holding ?? [],
+    // Settles the oldest waiting call of `command` with { value } or { error }.
+    settle(command, outcome) {
+      const call = waiting.get(command)?.shift();
+      if (!call) throw new Error(`no call of ${command} is waiting`);
+      if ("error" in outcome) call.reject(outcome.error);
+      else call.resolve(outcome.value ?? null);
+    },
     deliver(event, payload) {
       if (event === "snapshot") fake.snapshot = payload;
       for (const handler of [...(listeners.get(event) ?? [])]) handler(payload);
@@ -122,6 +134,14 @@ function installFakeBridge(setup) {
       if (Object.hasOwn(fake.failing, command)) throw fake.failing[command];
       if (command === "native_info") return fake.nativeInfo;
       if (command === "get_snapshot") return fake.snapshot;
+      if (fake.holding.includes(command)) {
+        return new Promise((resolve, reject) => {
+          const calls = waiting.get(command) ?? [];
+          waiting.set(command, calls);
+          calls.push({ resolve, reject });
+        });
+      }
+      if (Object.hasOwn(fake.answers, command)) return fake.answers[command];
       return null;
     },
     async listen(event, handler) {
@@ -138,9 +158,10 @@ function installFakeBridge(setup) {
 export const DEFAULT_NATIVE_INFO = { hidden: false, interactive: false, opacity: 1, profile: "default", server: "http://127.0.0.1:4318" };
 
 // Opens a window's page at its size from empty storage (pages share one browser profile, so no
-// draft leaks between tests), with the stand-in bridge first when `shell` is set (its options
-// are { snapshot, nativeInfo, failing }). `problems` collects console errors and page errors.
-async function openView(pages, { view, query = "", viewport, shell, ready }) {
+// draft leaks between tests) given only `storage` (key to text), with the stand-in bridge first
+// when `shell` is set (its options are { snapshot, nativeInfo, failing, answers, holding }).
+// `problems` collects console errors and page errors.
+async function openView(pages, { view, query = "", viewport, shell, ready, storage = {} }) {
   const page = await pages.context.newPage();
   await page.setViewportSize(viewport);
   const problems = [];
@@ -148,15 +169,18 @@ async function openView(pages, { view, query = "", viewport, shell, ready }) {
     if (message.type() === "error") problems.push(`console: ${message.text()}`);
   });
   page.on("pageerror", (error) => problems.push(`page: ${error.message}`));
-  await page.addInitScript(() => localStorage.clear());
+  await page.addInitScript((entries) => {
+    localStorage.clear();
+    for (const [key, text] of entries) localStorage.setItem(key, text);
+  }, Object.entries(storage));
   if (shell) await page.addInitScript(installFakeBridge, { nativeInfo: DEFAULT_NATIVE_INFO, ...shell });
   await page.goto(`${pages.origin}/index.html?view=${view}${query}`, { waitUntil: "load" });
   await page.locator(ready).waitFor();
   return { page, problems };
 }
 
-export function openPanel(pages, { shell, query = "", viewport = PANEL_SIZE } = {}) {
-  return openView(pages, { view: "panel", query, viewport, shell, ready: "main.panel" });
+export function openPanel(pages, { shell, query = "", viewport = PANEL_SIZE, storage } = {}) {
+  return openView(pages, { view: "panel", query, viewport, shell, ready: "main.panel", storage });
 }
 
 // Delivers an event and returns once React has rendered it and run the effects it caused.

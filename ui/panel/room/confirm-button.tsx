@@ -11,9 +11,11 @@ interface Props {
   onConfirm: () => void;
   // The look of the button at rest.
   className?: string;
+  // The button's accessible name at rest, when its label alone does not say what it acts on.
+  ariaLabel?: string;
 }
 
-export function ConfirmButton({ label, message, context, disabled, onConfirm, className }: Props) {
+export function ConfirmButton({ label, message, context, disabled, onConfirm, className, ariaLabel }: Props) {
   const contextKey = JSON.stringify(context ?? null);
   const [asking, setAsking] = useState(false);
   const [askedAt, setAskedAt] = useState({ contextKey, disabled });
@@ -25,7 +27,7 @@ export function ConfirmButton({ label, message, context, disabled, onConfirm, cl
 
   if (!asking) {
     return (
-      <button type="button" className={className} disabled={disabled} onClick={() => setAsking(true)}>
+      <button type="button" className={className} aria-label={ariaLabel} disabled={disabled} onClick={() => setAsking(true)}>
         {label}
       </button>
     );

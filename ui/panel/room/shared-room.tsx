@@ -7,7 +7,9 @@ import { roomErrorText } from "../../session/error-messages";
 import type { Room, Snapshot } from "../../session/records";
 import { randomUuid } from "../../session/uuid";
 import type { Send } from "../compose-state";
-import { CardBoundary, CardFallback } from "../card-boundary";
+import { Card, CardBoundary, CardFallback } from "../card-boundary";
+import { SharedDaysSection } from "../days/shared-days-section";
+import { GameFold } from "../game/game-fold";
 import { useShellListener } from "../use-native-panel";
 import { ChatBlock } from "./chat-block";
 import { chatArrived, type PendingChat } from "./chat-draft";
@@ -15,6 +17,7 @@ import { ConsentFold } from "./consent-fold";
 import { consentRequest, settleConsents, type ConsentKey, type PendingConsents } from "./consent-choice";
 import { hasNewInvitation, IcebreakerFold } from "./icebreaker-fold";
 import { MemoriesBlock } from "./memories-block";
+import { PetHouse } from "../pet-house/pet-house";
 import { tabOfSection, type RoomTab } from "./room-sections";
 import { searchFailed, searchObserved, searchSent, shownSearch, type SearchRequest } from "./search-answer";
 import { useSentBox } from "./use-sent-box";
@@ -176,10 +179,19 @@ function RoomCard({ s, room, send, children, weather }: Props & { room: Room }) 
           </details>
         </>
       ) : null}
+      {tab === "pet" ? (
+        <CardBoundary resetKey={s} fallback={<CardFallback />}>
+          <PetHouse r={room} s={s} send={send} disabled={!s.connected} />
+        </CardBoundary>
+      ) : null}
       {tab === "pet" ? <CardBoundary resetKey={s} fallback={<CardFallback />}>{weather}</CardBoundary> : null}
+      {tab === "pet" ? <GameFold s={s} send={send} /> : null}
       {tab === "we" ? (
         <>
           <ConsentFold s={s} room={room} onChange={changeConsent} />
+          <Card resetKey={s} id="days">
+            <SharedDaysSection s={s} send={send} />
+          </Card>
           <MemoriesBlock
             s={s}
             room={room}

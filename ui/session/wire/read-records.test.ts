@@ -55,6 +55,22 @@ describe("the records of a pairing", () => {
     expect(room).toMatchObject({ self: "", chat: [], memories: [], tasks: [], quota: { used: 0, limit: 0 } });
   });
 
+  it("marks a shared pet that lacks a member the house decides by, and reads a whole one as it came", () => {
+    const whole = { kind: "dog", name: "豆豆", experience: 6, accepted: true, creator: "u1", care: { u1: ["feed"] }, decoration: "scarf", day: "2026-03-15" };
+    const photo = { id: "p1", at: 5, kind: "dog", name: "豆豆", decoration: "none" };
+    expect(readRoom({ pet: { ...whole, last: { kind: "feed", at: 9 }, photos: [photo, 3] } }).pet).toEqual({
+      ...whole,
+      last: { kind: "feed", at: 9 },
+      photos: [photo],
+    });
+    for (const change of [{ kind: "horse" }, { name: 7 }, { experience: "six" }, { accepted: "yes" }, { creator: null }, { day: 20260315 }]) {
+      expect(readRoom({ pet: { ...whole, ...change } }).pet).toMatchObject({ malformed: true });
+    }
+    for (const pet of ["团团", 3, [whole]]) expect(readRoom({ pet }).pet).toMatchObject({ malformed: true, kind: "cat", name: "" });
+    expect(readRoom({ pet: null }).pet).toBeUndefined();
+    expect(readRoom({}).pet).toBeUndefined();
+  });
+
   it("drops suggestions of an unknown kind and reads the rest", () => {
     const room = readRoom({
       suggestions: [
@@ -76,6 +92,16 @@ describe("the records of a pairing", () => {
     for (const changes of [{ kind: "wedding" }, { annual: "yes" }, { remind: 2 }]) {
       expect(read(changes)?.[0]).toMatchObject({ malformed: true });
     }
+  });
+
+  it("keeps each round of a game in its place, a round that is no record naming no question", () => {
+    const game = readGame({ phase: "playing", round: 1, rounds: [null, { question: "comfort", peerAnswered: true }, "trip"] });
+    expect(game.rounds).toEqual([
+      { question: "", peerAnswered: false },
+      { question: "comfort", peerAnswered: true },
+      { question: "", peerAnswered: false },
+    ]);
+    expect(game.rounds[game.round]?.question).toBe("comfort");
   });
 
   it("keeps a game's counters within their ranges", () => {

@@ -176,6 +176,19 @@ function readPhoto(raw: Raw): PetPhoto {
   });
 }
 
+// Whether a pet record carries, in their form, the members that decide what the house offers.
+function petReadable(raw: Raw): boolean {
+  return (
+    (PetKinds as readonly unknown[]).includes(raw.kind) &&
+    typeof raw.name === "string" &&
+    typeof raw.experience === "number" &&
+    Number.isFinite(raw.experience) &&
+    typeof raw.accepted === "boolean" &&
+    typeof raw.creator === "string" &&
+    typeof raw.day === "string"
+  );
+}
+
 function readPet(raw: Raw): SharedPet {
   return withoutAbsent({
     kind: oneOf(PetKinds, raw.kind, "cat"),
@@ -191,7 +204,14 @@ function readPet(raw: Raw): SharedPet {
       return kind === undefined ? undefined : { kind, at: finite(l.at) };
     }),
     photos: optionalListOf(raw.photos, item(readPhoto)),
+    malformed: petReadable(raw) ? undefined : (true as const),
   });
+}
+
+// A pet that is there but no record at all reads as a malformed one; null counts as none.
+function readRoomPet(value: unknown): SharedPet | undefined {
+  if (value === undefined || value === null) return undefined;
+  return readPet(members(value));
 }
 
 export function readRoom(raw: Raw): Room {
@@ -209,7 +229,7 @@ export function readRoom(raw: Raw): Room {
     memories: listOf(raw.memories, item(readMemory)),
     tasks: listOf(raw.tasks, item(readTask)),
     suggestions: optionalListOf(raw.suggestions, item(readSuggestion)),
-    pet: optionalRecord(raw.pet, readPet),
+    pet: readRoomPet(raw.pet),
   });
 }
 
@@ -235,7 +255,9 @@ export function readGame(raw: Raw): Game {
     expires: finite(raw.expires),
     round: wholeIn(raw.round, 0, 2, 0),
     matches: wholeIn(raw.matches, 0, 3, 0),
-    rounds: listOf(raw.rounds, item(readRound)),
+    // A round keeps its place even when it is no record: `round` counts positions, so a round
+    // left out would put the next question in its place. Such a round names no question.
+    rounds: listOf(raw.rounds, (r) => readRound(members(r))),
   };
 }
 

@@ -1,0 +1,36 @@
+// The house without a pet: choose a cat or a dog, name it together and invite the partner.
+import { useState } from "react";
+import type { PetKinds } from "../../session/records";
+import { AnimalSprite } from "./animal-sprite";
+import { FIRST_NAME, KIND_CHOICES, NAME_MAX } from "./pet-house-tables";
+import type { HouseSend } from "./house-send";
+
+type PetKind = (typeof PetKinds)[number];
+
+export function AdoptionForm({ locked, send }: { locked: boolean; send: HouseSend }) {
+  const [kind, setKind] = useState<PetKind>("cat");
+  const [name, setName] = useState(FIRST_NAME);
+  const sample = KIND_CHOICES.find((choice) => choice.kind === kind) ?? KIND_CHOICES[0]!;
+  return (
+    <>
+      <label>
+        想养谁？
+        <select value={kind} onChange={(event) => setKind(event.target.value === "dog" ? "dog" : "cat")}>
+          {KIND_CHOICES.map((choice) => (
+            <option key={choice.kind} value={choice.kind}>
+              {choice.label}
+            </option>
+          ))}
+        </select>
+      </label>
+      <AnimalSprite pet={{ kind, name: sample.sampleName, decoration: "none" }} />
+      <label>
+        一起取个名字
+        <input value={name} maxLength={NAME_MAX} onChange={(event) => setName(event.target.value)} />
+      </label>
+      <button type="button" className="primary" disabled={locked || name.trim() === ""} onClick={() => send({ op: "pet.adopt", kind, name })}>
+        邀请TA一起领养
+      </button>
+    </>
+  );
+}
