@@ -4,6 +4,7 @@
 #include "relay/game/game_ops.h"
 #include "relay/pairing.h"
 #include "relay/pet/pet_ops.h"
+#include "relay/places/place_ops.h"
 #include "relay/room/room_ops.h"
 #include "relay/session_state.h"
 #include "relay/status_ops.h"
@@ -31,6 +32,7 @@ void sweep(Relay& relay) {
   expire_room(relay);
   expire_games(relay);
   turn_pet_days(relay);
+  keep_weather_fresh(relay);
 }
 
 }  // namespace nookling::relay

@@ -8,6 +8,7 @@
 #include "relay/action_kinds.h"
 #include "relay/days/day_rule.h"
 #include "relay/drawing_rule.h"
+#include "relay/places/place_rule.h"
 #include "relay/error_codes.h"
 #include "relay/game/game_rules.h"
 #include "relay/pet/pet_rules.h"
@@ -164,6 +165,10 @@ bool day_add_rule(const json& m) {
   return has_only(m, {"op", "rid", "day"}) && m.contains("day") && checked_day(m["day"]).has_value();
 }
 
+bool place_set_rule(const json& m) {
+  return has_only(m, {"op", "rid", "place"}) && m.contains("place") && checked_place(m["place"]).has_value();
+}
+
 Rule no_members() {
   return [](const json& m) { return has_only(m, {"op", "rid"}); };
 }
@@ -219,6 +224,9 @@ const std::vector<CatalogueEntry>& catalogue() {
       {"day.add", day_add_rule},
       {"day.accept", one_uuid("id")},
       {"day.remove", one_uuid("id")},
+      // Places and their weather
+      {"place.set", place_set_rule},
+      {"place.refresh", no_members()},
       // The shared pet and the rapport game
       {"pet.adopt", pet::adopt_rule},
       {"pet.respond", one_bool("accept")},
@@ -229,11 +237,10 @@ const std::vector<CatalogueEntry>& catalogue() {
       {"game.respond", room_rule({}, true, "accept")},
       {"game.cancel", one_uuid("id")},
       {"game.answer", game::answer_rule},
-      // The mini game, garden and places belong to the protocol but are not offered yet.
+      // The mini game and garden belong to the protocol but are not offered yet.
       {"mini.create", {}}, {"mini.respond", {}},
       {"mini.answer", {}}, {"mini.drawing", {}}, {"mini.close", {}}, {"garden.create", {}},
       {"garden.respond", {}}, {"garden.cancel", {}}, {"garden.water", {}}, {"garden.gift", {}},
-      {"place.set", {}}, {"place.refresh", {}},
       // Diagnostics and usage statistics
       {"telemetry.record", telemetry_record_rule},
       {"telemetry.preference", one_bool("enabled")},

@@ -9,6 +9,7 @@
 #include "relay/game/game_ops.h"
 #include "relay/pairing.h"
 #include "relay/pet/pet_ops.h"
+#include "relay/places/place_ops.h"
 #include "relay/random_ids.h"
 #include "relay/relay_log.h"
 #include "relay/request_rules.h"
@@ -46,6 +47,8 @@ const std::unordered_map<std::string_view, Handler>& handlers() {
       {"pet.adopt", pet_adopt},     {"pet.respond", pet_respond},   {"pet.care", pet_care},
       {"pet.decorate", pet_decorate}, {"pet.photo", pet_photo},     {"game.create", game_create},
       {"game.respond", game_respond}, {"game.cancel", game_cancel}, {"game.answer", game_answer},
+      // Places and their weather
+      {"place.set", place_set},               {"place.refresh", place_refresh},
   };
   return table;
 }

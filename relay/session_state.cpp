@@ -2,6 +2,7 @@
 
 #include "relay/days/day_ops.h"
 #include "relay/game/game_ops.h"
+#include "relay/places/place_ops.h"
 #include "relay/profile_rules.h"
 #include "relay/room/room_state.h"
 
@@ -22,8 +23,8 @@ json shared_profile(Relay& relay, const std::string& device) { return profile_of
 
 bool available(Relay& relay, const std::string& device) {
   if (!relay.sessions.online(device) || !relay.sessions.receiving(device)) return false;
-  auto row = relay.storage.device(device);
-  return row && !row->dnd && !is_busy(profile_of(relay, row));
+  auto presence = relay.storage.presence(device);
+  return presence && !presence->dnd && !busy_at(presence->profile, relay.now());
 }
 
 json state_message(Relay& relay, const std::string& device) {
@@ -43,6 +44,7 @@ json state_message(Relay& relay, const std::string& device) {
     state["room"] = room_record(relay, device, *link);
     state["days"] = days_record(relay, link->pair);
     if (auto game = game_record(relay, device, *link)) state["game"] = std::move(*game);
+    add_places(relay, state, device, *link);
   }
   return state;
 }

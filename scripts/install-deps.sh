@@ -10,11 +10,12 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   libboost-dev libboost-system-dev nlohmann-json3-dev libssl-dev libidn2-dev libbrotli-dev
-  libsqlite3-dev libsecret-1-dev libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+  zlib1g-dev libsqlite3-dev libsecret-1-dev libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   chromium
   xvfb xauth x11-utils xdotool imagemagick dbus dbus-x11 gnome-keyring libsecret-tools webkit2gtk-driver
   optipng librsvg2-bin
+  minisign
   # The Debian packages' test: lintian and validators; systemd only for systemd-analyze (without
   # systemd-sysv it does not become the machine's init).
   lintian desktop-file-utils appstream man-db file iproute2 systemd
