@@ -100,6 +100,13 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 77
 fi
 mkdir -p "$WORK/root" "$WORK/upper" "$WORK/overlay-work"
+# Some machines (containers without the right to mount) cannot make the throw-away copy.
+if ! unshare --mount --net --pid --fork --propagation private bash -c \
+     'mount -t overlay overlay -o "lowerdir=/,upperdir=$1/upper,workdir=$1/overlay-work" "$1/root" && umount "$1/root"' \
+     _ "$WORK" 2>"$WORK/unshare.log"; then
+  echo "$passed passed; SKIP: this machine does not allow a private overlay of / ($(head -c 200 "$WORK/unshare.log"))"
+  exit 77
+fi
 inner_status=0
 unshare --mount --net --pid --fork --kill-child --propagation private bash -euo pipefail -c '
   work=$1; shift
