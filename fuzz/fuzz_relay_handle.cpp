@@ -4,8 +4,6 @@
 // partner, "L" a login frame against a fixed challenge, "T" an hour passing (the periodic
 // clean-up runs), anything else the first device. Every input starts from the same fresh
 // relay (two paired devices and a lone one, all online), so a crash reproduces from its input.
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -39,12 +37,6 @@ class DumpingOutlet : public Outlet {
   void dismiss() override {}
 };
 
-std::filesystem::path data_dir() {
-  const std::filesystem::path shm = "/dev/shm";
-  const auto base = std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
-  return base / ("nookling-fuzz-relay-" + std::to_string(getpid()));
-}
-
 struct World {
   std::unique_ptr<Storage> storage;
   std::unique_ptr<Relay> relay;
@@ -62,22 +54,38 @@ void add_device(Storage& storage, const std::string& id) {
   require(storage.add_device(row).ok(), "a device is added");
 }
 
+std::unique_ptr<Storage> open_storage(const std::filesystem::path& dir) {
+  auto storage = Storage::open(dir.string());
+  require(storage.ok(), "the storage opens");
+  return std::move(storage).value();
+}
+
+// Two paired devices and a lone one, written once and copied before each input: making the
+// tables anew every time would cost most of the run. Closing the storage folds its log into the file.
+const std::filesystem::path& template_dir() {
+  static const std::filesystem::path dir = [] {
+    static const nookling::fuzz::ScratchPath scratch("relay-template");
+    const auto& made = scratch.path();
+    std::filesystem::remove_all(made);
+    auto storage = open_storage(made);
+    for (const char* id : {"alpha", "bravo", "charlie"}) add_device(*storage, id);
+    require(storage->create_pair("alpha", "bravo").ok(), "the pair is made");
+    return made;
+  }();
+  return dir;
+}
+
 void open_world(World& world) {
   world.relay.reset();
   world.storage.reset();
-  const auto dir = data_dir();
+  static const nookling::fuzz::ScratchPath scratch("relay");
+  const auto& dir = scratch.path();
   std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  auto storage = Storage::open(dir.string());
-  require(storage.ok(), "the storage opens");
-  world.storage = std::move(storage).value();
+  std::filesystem::copy(template_dir(), dir);
+  world.storage = open_storage(dir);
   world.now = kStart;
   world.relay = std::make_unique<Relay>(Relay{*world.storage, [&world] { return world.now; }, {}, {}, {}, nullptr});
-  for (const char* id : {"alpha", "bravo", "charlie"}) {
-    add_device(*world.storage, id);
-    world.relay->sessions.attach(id, world.outlet, true);
-  }
-  require(world.storage->create_pair("alpha", "bravo").ok(), "the pair is made");
+  for (const char* id : {"alpha", "bravo", "charlie"}) world.relay->sessions.attach(id, world.outlet, true);
 }
 
 void handle_line(World& world, std::string_view line) {

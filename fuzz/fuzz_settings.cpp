@@ -1,7 +1,5 @@
 // settings.json as the program reads it at start: any bytes in the file give settings within
 // their ranges, and the settings the program writes back read as the same settings.
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,9 +13,8 @@ namespace {
 using namespace nookling;
 
 const std::filesystem::path& settings_file() {
-  static const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("nookling-fuzz-settings-" + std::to_string(getpid()) + ".json");
-  return file;
+  static const fuzz::ScratchPath file("settings.json");
+  return file.path();
 }
 
 void write_file(std::string_view bytes) {

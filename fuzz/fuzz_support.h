@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <string_view>
+
+#include <unistd.h>
 
 namespace nookling::fuzz {
 
@@ -19,5 +23,27 @@ inline void require(bool holds, const char* property) {
   std::fprintf(stderr, "fuzz property broken: %s\n", property);
   std::abort();
 }
+
+// A file or folder of this process's own for the target's scratch data, in memory where the
+// system offers it (a target that writes files on every input runs at the disk's pace
+// otherwise), removed when the process ends. Keep it in a static.
+class ScratchPath {
+ public:
+  explicit ScratchPath(std::string_view name) {
+    const std::filesystem::path shm = "/dev/shm";
+    const auto base = std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
+    path_ = base / ("nookling-fuzz-" + std::to_string(getpid()) + "-" + std::string(name));
+  }
+  ~ScratchPath() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchPath(const ScratchPath&) = delete;
+  ScratchPath& operator=(const ScratchPath&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 }  // namespace nookling::fuzz
