@@ -49,6 +49,7 @@ Expected<std::unique_ptr<const AppContext>> create_app_context(const EmbeddedAss
   auto updater = updater_settings(build::kUpdateHost, build::kUpdaterPublicKey);
   if (!updater) return Error{updater.error()};
   context->updater = std::move(updater).value();
+  context->updater.download_page = build::kDownloadPage;
 
   context->assets = embedded;
   for (const auto& asset : embedded.assets) context->assets_by_path.emplace(asset.path, &asset);

@@ -60,6 +60,7 @@ struct UpdaterSettings {
   std::string pubkey;    // base64 minisign public key document
   bool require_signed_version = true;
   std::string install_mode;  // "passive"
+  std::string download_page;  // the maker's download page, opened in the user's browser
 };
 
 struct AppContext;

@@ -13,8 +13,11 @@ inline constexpr std::string_view kControl = "control";          // to the sessi
 inline constexpr std::string_view kNavigate = "navigate";        // to the panel
 inline constexpr std::string_view kInteraction = "interaction";  // to every window
 inline constexpr std::string_view kOpacity = "opacity";          // to every window
+// An update package's download: started (with its length), each chunk, finished; to the
+// window that asked for the download (the panel).
+inline constexpr std::string_view kUpdaterDownload = "updater-download";
 
-inline constexpr std::array<std::string_view, 6> kNativeOnly = {kSnapshot, kWire, kControl,
-                                                                kNavigate, kInteraction, kOpacity};
+inline constexpr std::array<std::string_view, 7> kNativeOnly = {kSnapshot, kWire,    kControl,         kNavigate,
+                                                                kInteraction, kOpacity, kUpdaterDownload};
 
 }  // namespace nookling::config::events

@@ -1,6 +1,7 @@
 #include "config/semantic_version.h"
 
 #include <charconv>
+#include <utility>
 #include <vector>
 
 namespace nookling::config {
@@ -44,7 +45,34 @@ bool valid_identifiers(std::string_view text, bool numeric_without_leading_zero)
   return true;
 }
 
+int compare_numbers(std::uint64_t a, std::uint64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+int compare_identifier(std::string_view a, std::string_view b) {
+  const bool a_number = is_digits(a), b_number = is_digits(b);
+  if (a_number && b_number) {
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;  // no leading zeros: longer is larger
+    return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+  }
+  if (a_number != b_number) return a_number ? -1 : 1;
+  return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+}
+
 }  // namespace
+
+int compare_precedence(const SemanticVersion& a, const SemanticVersion& b) {
+  for (const auto& [x, y] : {std::pair{a.major, b.major}, std::pair{a.minor, b.minor}, std::pair{a.patch, b.patch}}) {
+    if (const int c = compare_numbers(x, y); c != 0) return c;
+  }
+  if (a.pre_release.empty() || b.pre_release.empty()) {
+    if (a.pre_release.empty() == b.pre_release.empty()) return 0;
+    return a.pre_release.empty() ? 1 : -1;
+  }
+  const auto left = split(a.pre_release, '.'), right = split(b.pre_release, '.');
+  for (std::size_t i = 0; i < left.size() && i < right.size(); ++i) {
+    if (const int c = compare_identifier(left[i], right[i]); c != 0) return c;
+  }
+  return compare_numbers(left.size(), right.size());
+}
 
 Expected<SemanticVersion> parse_semantic_version(std::string_view text) {
   const auto invalid = [&] { return fail("invalid semantic version \"" + std::string(text) + "\""); };

@@ -17,4 +17,10 @@ struct SemanticVersion {
 
 Expected<SemanticVersion> parse_semantic_version(std::string_view text);
 
+// Precedence as semantic versioning orders releases: negative when `a` comes before `b`, 0 when
+// they rank alike (build metadata never counts), positive after. A pre-release comes before its
+// release; pre-release identifiers compare numerically when both are numbers, else as text,
+// numbers before text, a shorter list first.
+int compare_precedence(const SemanticVersion& a, const SemanticVersion& b);
+
 }  // namespace nookling::config

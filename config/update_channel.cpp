@@ -4,40 +4,12 @@
 #include <string>
 
 #include "config/dev_url.h"
+#include "src/base/base64.h"
 
 namespace nookling::config {
 namespace {
 
 constexpr std::size_t kMinisignKeyBytes = 2 + 8 + 32;  // algorithm "Ed", key id, Ed25519 key
-
-std::optional<int> base64_value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return std::nullopt;
-}
-
-// Standard base64; trailing "=" padding may be left out.
-std::optional<std::string> decode_base64(std::string_view text) {
-  while (!text.empty() && text.back() == '=') text.remove_suffix(1);
-  if (text.size() % 4 == 1) return std::nullopt;
-  std::string out;
-  unsigned buffer = 0;
-  int bits = 0;
-  for (const char c : text) {
-    const auto value = base64_value(c);
-    if (!value) return std::nullopt;
-    buffer = (buffer << 6) | static_cast<unsigned>(*value);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<char>((buffer >> bits) & 0xFF));
-    }
-  }
-  return out;
-}
 
 // The key document: an "untrusted comment:" line, then the base64 key line.
 Status check_minisign_public_key(std::string_view public_key) {

@@ -38,4 +38,8 @@ inline constexpr std::string_view kAiQuota = "AI_QUOTA";
 inline constexpr std::string_view kAiBusy = "AI_BUSY";
 inline constexpr std::string_view kAiCancelled = "AI_CANCELLED";
 
+// The shared pet and the rapport game.
+inline constexpr std::string_view kPetAlreadyCared = "PET_ALREADY_CARED";  // this care was given today
+inline constexpr std::string_view kMiniWait = "MINI_WAIT";                 // a game is still open
+
 }  // namespace nookling::relay::codes

@@ -22,10 +22,12 @@ constexpr const char* kUsage =
     "  nookling-relay [serve] --data DIR [--address 127.0.0.1] [--port 4318] [--rate 20]\n"
     "                 [--ai-key-file FILE] [--ai-endpoint https://api.deepseek.com] [--ai-model deepseek-chat]\n"
     "                 [--ai-timeout 45] [--ai-daily-limit 20]\n"
+    "                 [--weather-endpoint https://api.open-meteo.com/v1/forecast|off] [--weather-timeout 10]\n"
     "  nookling-relay provision --data DIR --profile NAME --server ADDRESS [--replace]\n"
     "\n"
     "serve      runs the relay service on ws://ADDRESS:PORT/ws until SIGINT or SIGTERM. The shared\n"
-    "           room's assistant runs only with --ai-key-file, a file holding the API key.\n"
+    "           room's assistant runs only with --ai-key-file, a file holding the API key. The weather\n"
+    "           of shared places comes from Open-Meteo unless --weather-endpoint is off.\n"
     "provision  creates a device for the program's profile NAME and the service ADDRESS exactly as\n"
     "           the program stores it (such as http://127.0.0.1:4318): registers it in DIR and writes\n"
     "           its record to the Secret Service of this session. Works while the server runs.\n";
@@ -72,14 +74,23 @@ int serve(const Arguments& args) {
       if (limit < 0 || limit > 100000) throw std::out_of_range("ai-daily-limit");
       options.assistant.daily_limit = limit;
     }
+    if (args.values.count("weather-timeout")) {
+      double seconds = std::stod(args.values.at("weather-timeout"));
+      if (!(seconds >= 1 && seconds <= 60)) throw std::out_of_range("weather-timeout");
+      options.weather.timeout = std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
+    }
   } catch (const std::exception&) {
-    std::cerr << "nookling-relay: --port takes 0 to 65535, --rate a number, --ai-timeout 1 to 600 seconds and "
-                 "--ai-daily-limit 0 to 100000\n";
+    std::cerr << "nookling-relay: --port takes 0 to 65535, --rate a number, --ai-timeout 1 to 600 seconds, "
+                 "--ai-daily-limit 0 to 100000 and --weather-timeout 1 to 60 seconds\n";
     return 2;
   }
   if (args.values.count("ai-key-file")) options.assistant.key_file = args.values.at("ai-key-file");
   if (args.values.count("ai-endpoint")) options.assistant.endpoint = args.values.at("ai-endpoint");
   if (args.values.count("ai-model")) options.assistant.model = args.values.at("ai-model");
+  if (args.values.count("weather-endpoint")) {
+    const std::string& endpoint = args.values.at("weather-endpoint");
+    options.weather.endpoint = endpoint == "off" ? "" : endpoint;
+  }
   boost::asio::io_context io(1);
   auto server = nookling::relay::Server::create(io, options);
   if (!server) {

@@ -1,7 +1,10 @@
 #include "relay/presence.h"
 
 #include "relay/action_ops.h"
+#include "relay/game/game_ops.h"
 #include "relay/pairing.h"
+#include "relay/pet/pet_ops.h"
+#include "relay/places/place_ops.h"
 #include "relay/room/room_ops.h"
 #include "relay/session_state.h"
 #include "relay/status_ops.h"
@@ -27,6 +30,9 @@ void sweep(Relay& relay) {
   expire_profiles(relay);
   expire_actions(relay);
   expire_room(relay);
+  expire_games(relay);
+  turn_pet_days(relay);
+  keep_weather_fresh(relay);
 }
 
 }  // namespace nookling::relay

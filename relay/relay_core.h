@@ -16,6 +16,7 @@
 namespace nookling::relay {
 
 class Assistant;
+class WeatherService;
 
 using Clock = std::function<std::int64_t()>;  // milliseconds since the Unix epoch
 std::int64_t system_now();
@@ -27,6 +28,7 @@ struct Relay {
   SessionRegistry sessions;
   PairingGuard pairing_guard;
   Assistant* assistant = nullptr;  // the shared room's assistant, owned by the server; null in bare setups
+  WeatherService* weather = nullptr;  // the weather of shared places, owned by the server; null in bare setups
 };
 
 // A handler's answer: the result's own members, or a refusal code as the error text.

@@ -8,7 +8,10 @@
 #include "relay/action_kinds.h"
 #include "relay/days/day_rule.h"
 #include "relay/drawing_rule.h"
+#include "relay/places/place_rule.h"
 #include "relay/error_codes.h"
+#include "relay/game/game_rules.h"
+#include "relay/pet/pet_rules.h"
 #include "relay/profile_rules.h"
 #include "relay/room/room_limits.h"
 #include "relay/text_rules.h"
@@ -162,6 +165,10 @@ bool day_add_rule(const json& m) {
   return has_only(m, {"op", "rid", "day"}) && m.contains("day") && checked_day(m["day"]).has_value();
 }
 
+bool place_set_rule(const json& m) {
+  return has_only(m, {"op", "rid", "place"}) && m.contains("place") && checked_place(m["place"]).has_value();
+}
+
 Rule no_members() {
   return [](const json& m) { return has_only(m, {"op", "rid"}); };
 }
@@ -217,13 +224,23 @@ const std::vector<CatalogueEntry>& catalogue() {
       {"day.add", day_add_rule},
       {"day.accept", one_uuid("id")},
       {"day.remove", one_uuid("id")},
-      // The shared pet, games, garden and places belong to the protocol but are not offered yet.
-      {"pet.adopt", {}}, {"pet.respond", {}}, {"pet.care", {}},
-      {"pet.decorate", {}}, {"pet.photo", {}}, {"mini.create", {}}, {"mini.respond", {}},
-      {"mini.answer", {}}, {"mini.drawing", {}}, {"mini.close", {}}, {"game.create", {}},
-      {"game.respond", {}}, {"game.cancel", {}}, {"game.answer", {}}, {"garden.create", {}},
+      // Places and their weather
+      {"place.set", place_set_rule},
+      {"place.refresh", no_members()},
+      // The shared pet and the rapport game
+      {"pet.adopt", pet::adopt_rule},
+      {"pet.respond", one_bool("accept")},
+      {"pet.care", pet::care_rule},
+      {"pet.decorate", pet::decorate_rule},
+      {"pet.photo", no_members()},
+      {"game.create", no_members()},
+      {"game.respond", room_rule({}, true, "accept")},
+      {"game.cancel", one_uuid("id")},
+      {"game.answer", game::answer_rule},
+      // The mini game and garden belong to the protocol but are not offered yet.
+      {"mini.create", {}}, {"mini.respond", {}},
+      {"mini.answer", {}}, {"mini.drawing", {}}, {"mini.close", {}}, {"garden.create", {}},
       {"garden.respond", {}}, {"garden.cancel", {}}, {"garden.water", {}}, {"garden.gift", {}},
-      {"place.set", {}}, {"place.refresh", {}},
       // Diagnostics and usage statistics
       {"telemetry.record", telemetry_record_rule},
       {"telemetry.preference", one_bool("enabled")},

@@ -6,7 +6,10 @@
 #include "relay/days/day_ops.h"
 #include "relay/diagnostic_ops.h"
 #include "relay/error_codes.h"
+#include "relay/game/game_ops.h"
 #include "relay/pairing.h"
+#include "relay/pet/pet_ops.h"
+#include "relay/places/place_ops.h"
 #include "relay/random_ids.h"
 #include "relay/relay_log.h"
 #include "relay/request_rules.h"
@@ -40,6 +43,12 @@ const std::unordered_map<std::string_view, Handler>& handlers() {
       {"task.close", task_close},
       // Shared days
       {"day.add", day_add},                   {"day.accept", day_accept},   {"day.remove", day_remove},
+      // The shared pet and the rapport game
+      {"pet.adopt", pet_adopt},     {"pet.respond", pet_respond},   {"pet.care", pet_care},
+      {"pet.decorate", pet_decorate}, {"pet.photo", pet_photo},     {"game.create", game_create},
+      {"game.respond", game_respond}, {"game.cancel", game_cancel}, {"game.answer", game_answer},
+      // Places and their weather
+      {"place.set", place_set},               {"place.refresh", place_refresh},
   };
   return table;
 }

@@ -3,6 +3,7 @@
 #include <boost/asio/post.hpp>
 
 #include "relay/connection.h"
+#include "relay/places/place_ops.h"
 #include "relay/presence.h"
 #include "relay/relay_log.h"
 
@@ -29,11 +30,21 @@ Expected<std::unique_ptr<Server>> Server::create(asio::io_context& io, ServerOpt
     if (!client) return fail(client.error());
     provider = std::move(client).value();
   }
+  std::unique_ptr<WeatherProvider> weather;
+  if (!options.weather.endpoint.empty()) {
+    auto client = make_open_meteo_client(options.weather);
+    if (!client) return fail(client.error());
+    weather = std::move(client).value();
+  }
   std::unique_ptr<Server> server(new Server(io, std::move(options), std::move(storage).value()));
   server->assistant_ = std::make_unique<Assistant>(io.get_executor(), std::move(provider),
                                                    server->options_.assistant.daily_limit,
                                                    server->options_.assistant.workers);
   server->relay_.assistant = server->assistant_.get();
+  Relay* relay = &server->relay_;
+  server->weather_ = std::make_unique<WeatherService>(io.get_executor(), std::move(weather), relay->now,
+                                                      [relay](const std::string& city) { weather_arrived(*relay, city); });
+  relay->weather = server->weather_.get();
 
   boost::system::error_code ec;
   auto address = asio::ip::make_address(server->options_.address, ec);
@@ -64,6 +75,7 @@ void Server::start() {
   log_always("listening on ws://" + options_.address + ":" + std::to_string(port_) + "/ws");
   log_always(assistant_->ready() ? "assistant: " + options_.assistant.model + " at " + options_.assistant.endpoint
                                : std::string("assistant: off (no key file)"));
+  log_always(weather_->ready() ? "weather: " + options_.weather.endpoint : std::string("weather: off"));
   accept();
   schedule_sweep();
 }

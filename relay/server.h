@@ -13,6 +13,8 @@
 #include "relay/relay_core.h"
 #include "relay/room/assistant.h"
 #include "relay/server_load.h"
+#include "relay/weather/open_meteo_client.h"
+#include "relay/weather/weather_service.h"
 #include "src/base/expected.h"
 
 namespace nookling::relay {
@@ -27,6 +29,7 @@ struct ServerOptions {
   ConnectionLimits connection;
   RelayLimits limits;
   AssistantOptions assistant;
+  WeatherOptions weather;
 };
 
 class Server {
@@ -59,6 +62,7 @@ class Server {
   std::unique_ptr<Storage> storage_;
   Relay relay_;
   std::unique_ptr<Assistant> assistant_;
+  std::unique_ptr<WeatherService> weather_;
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::steady_timer sweep_timer_;
   std::list<std::weak_ptr<Connection>> connections_;  // oldest first

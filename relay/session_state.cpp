@@ -1,6 +1,8 @@
 #include "relay/session_state.h"
 
 #include "relay/days/day_ops.h"
+#include "relay/game/game_ops.h"
+#include "relay/places/place_ops.h"
 #include "relay/profile_rules.h"
 #include "relay/room/room_state.h"
 
@@ -16,6 +18,8 @@ json profile_of(Relay& relay, const std::optional<DeviceRow>& device) {
 }
 
 }  // namespace
+
+json shared_profile(Relay& relay, const std::string& device) { return profile_of(relay, relay.storage.device(device)); }
 
 bool available(Relay& relay, const std::string& device) {
   if (!relay.sessions.online(device) || !relay.sessions.receiving(device)) return false;
@@ -39,6 +43,8 @@ json state_message(Relay& relay, const std::string& device) {
     state["peerAvailable"] = available(relay, link->peer);
     state["room"] = room_record(relay, device, *link);
     state["days"] = days_record(relay, link->pair);
+    if (auto game = game_record(relay, device, *link)) state["game"] = std::move(*game);
+    add_places(relay, state, device, *link);
   }
   return state;
 }

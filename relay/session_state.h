@@ -12,6 +12,9 @@ namespace nookling::relay {
 nlohmann::json state_message(Relay& relay, const std::string& device);
 nlohmann::json letters_message(Relay& relay, const std::string& device);
 
+// A person's profile as their partner sees it now.
+nlohmann::json shared_profile(Relay& relay, const std::string& device);
+
 // The partner is connected and takes instant actions now.
 bool available(Relay& relay, const std::string& device);
 

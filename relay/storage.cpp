@@ -3,6 +3,9 @@
 #include <filesystem>
 
 #include "relay/days/day_store.h"
+#include "relay/places/place_store.h"
+#include "relay/game/game_store.h"
+#include "relay/pet/pet_store.h"
 #include "relay/random_ids.h"
 #include "relay/room/room_store.h"
 
@@ -114,7 +117,10 @@ Expected<std::unique_ptr<Storage>> Storage::open(const std::string& data_dir) {
 Status Storage::migrate() {
   if (auto done = db_.exec(kSchema); !done) return done;
   if (auto done = migrate_room(db_); !done) return done;
-  return migrate_days(db_);
+  if (auto done = migrate_days(db_); !done) return done;
+  if (auto done = migrate_pets(db_); !done) return done;
+  if (auto done = migrate_games(db_); !done) return done;
+  return migrate_places(db_);
 }
 
 Status Storage::add_device(const DeviceRow& d) {

@@ -1,4 +1,5 @@
 import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
 import { defineConfig } from "vitest/config";
 
 // The update site this build trusts: the native build's settings when it runs the web build
@@ -20,7 +21,13 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     rolldownOptions: { output: { codeSplitting: false } },
   },
-  server: { port: 1420, strictPort: true, host: "127.0.0.1" },
+  // The dev server may also read the tables the relay service shares (config/shared).
+  server: {
+    port: 1420,
+    strictPort: true,
+    host: "127.0.0.1",
+    fs: { allow: [import.meta.dirname, resolve(import.meta.dirname, "../config/shared")] },
+  },
   test: {
     environment: "jsdom",
     include: ["**/*.test.ts", "**/*.test.tsx"],

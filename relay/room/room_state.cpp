@@ -1,5 +1,6 @@
 #include "relay/room/room_state.h"
 
+#include "relay/pet/pet_ops.h"
 #include "relay/room/assistant.h"
 #include "relay/room/room_common.h"
 #include "relay/room/room_limits.h"
@@ -65,6 +66,7 @@ json room_record(Relay& relay, const std::string& viewer, const PairLink& link) 
     room["suggestions"] = json::array();
     for (const auto& s : suggestions) room["suggestions"].push_back(s.record);
   }
+  if (auto pet = pet_record(relay, viewer, link)) room["pet"] = std::move(*pet);
   return room;
 }
 

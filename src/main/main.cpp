@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/app_context.h"
+#include "config/native_events.h"
 #include "src/access/credential_store.h"
 #include "src/main/app.h"
 #include "src/main/automation_option.h"
@@ -18,6 +19,10 @@
 #include "src/main/profile.h"
 #include "src/main/setup.h"
 #include "src/main/transport/async_runtime.h"
+#include "src/main/transport/socket_tls.h"
+#include "src/main/update/process_restart.h"
+#include "src/main/update/update_facility.h"
+#include "src/main/update/user_install.h"
 #include "src/shell/gtk/gtk_shell.h"
 
 namespace {
@@ -77,8 +82,29 @@ nookling::shell::gtk::ShellOptions shell_options(const nookling::config::AppCont
   options.admit_shell_command = [&context](std::string_view command, std::string_view label) {
     return config::check_shell_command(context, command, label);
   };
+  options.browser_page = config::updater(context).download_page;
   options.profile = profile;
   options.allow_automation = allow_automation;
+  return options;
+}
+
+// The updater reads the built-in update channel; packages wait in a private folder of the
+// profile until they are installed.
+nookling::update::UpdaterOptions updater_options(const nookling::config::AppContext& context,
+                                                 nookling::shell::Shell& shell, const std::string& profile) {
+  namespace update = nookling::update;
+  const auto& channel = nookling::config::updater(context);
+  update::UpdaterOptions options;
+  options.endpoint = channel.endpoint;
+  options.update_host = channel.host;
+  options.public_key = channel.pubkey;
+  options.current_version = nookling::config::identity(context).version;
+  options.platform_key = update::platform_key();
+  options.download_page = channel.download_page;
+  options.install_root = update::default_install_root().value_or(std::filesystem::path());
+  options.executable = update::running_executable();
+  if (auto data = shell.app_data_dir()) options.download_dir = data.value() / "updates" / profile;
+  options.tls = nookling::builtin_tls_context;
   return options;
 }
 
@@ -103,6 +129,20 @@ int main(int argc, char** argv) {
     return nookling::handle_window_event(shell, label, event);
   });
   shell.set_command_handler([&app](nookling::shell::CommandCall call) { return nookling::handle_invoke(app, std::move(call)); });
+
+  // The updater, resource and process commands of the panel; its operations end before the shell.
+  auto options = updater_options(*context, shell, profile);
+  const auto install_root = options.install_root;
+  nookling::update::UpdateFacility updater(
+      std::move(options),
+      [&shell](const std::string& label, const nlohmann::json& payload) {
+        (void)shell.emit_to(label, nookling::config::events::kUpdaterDownload, payload);
+      },
+      [install_root] {
+        namespace update = nookling::update;
+        return update::exec_program(update::restart_program(install_root), update::launch_arguments());
+      });
+  shell.set_facilities(&updater);
 
   if (auto windows = shell.create_windows(); !windows) {
     std::cerr << "运行桌宠失败: " << windows.error() << "\n";

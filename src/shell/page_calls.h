@@ -4,7 +4,10 @@
 // program's handler; shell commands ("plugin:<group>|<command>") pass the per-window
 // permission table and have their arguments read here. A backend only carries out what they
 // ask of its windows (PageHost) and checks that the calling page is one of the program's own.
+#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +29,25 @@ class PageHost {
   virtual void deliver_to_all(const std::string& event, const std::string& payload_json) = 0;
   // Starts moving the window with the mouse button the user is holding on its page.
   virtual Status start_dragging(std::string_view label) = 0;
+};
+
+// The program's facilities behind the updater, resource and process commands, with their
+// arguments read. Each answers exactly once, possibly later and from any thread.
+class ShellFacilities {
+ public:
+  using Answer = std::function<void(Expected<Json>)>;
+  virtual ~ShellFacilities() = default;
+  // "plugin:updater|check": the update object, or null when nothing newer is offered.
+  virtual void check_update(std::optional<std::chrono::milliseconds> timeout, Answer answer) = 0;
+  // "plugin:updater|download" (`and_install` false) and "plugin:updater|download_and_install";
+  // the download events go to the window `caller`.
+  virtual void download_update(std::uint64_t rid, std::optional<std::chrono::milliseconds> timeout, bool and_install,
+                               const std::string& caller, Answer answer) = 0;
+  virtual void install_update(std::uint64_t rid, Answer answer) = 0;
+  // "plugin:resources|close".
+  virtual void close_resource(std::uint64_t rid, Answer answer) = 0;
+  // "plugin:process|restart": answers only when the restart failed.
+  virtual void restart(Answer answer) = 0;
 };
 
 // One call as the page sent it: {"cmd": name, "args": object (absent or null: empty)}.
@@ -52,6 +74,9 @@ class PageCallRouter {
   // The program's handler of every call that is not a shell command; returns false for a name
   // it does not know (the page then gets "Command <name> not found").
   void set_command_handler(std::function<bool(CommandCall)> handler) { command_handler_ = std::move(handler); }
+  // The facilities behind the updater, resource and process commands; without them those
+  // commands answer that updating is not available.
+  void set_facilities(ShellFacilities* facilities) { facilities_ = facilities; }
 
   // Routes one call of the window `caller`; `answer` is called at most once here, or handed on
   // with the call to the program's handler.
@@ -59,10 +84,14 @@ class PageCallRouter {
 
  private:
   Expected<Json> run_shell_command(const std::string& name, const Json& args, const std::string& caller);
+  // The updater, resource and process commands; false for any other name.
+  bool run_facility_command(const std::string& name, const Json& args, const std::string& caller,
+                            const std::function<void(Expected<Json>)>& answer);
 
   PageCallRules rules_;
   PageHost& host_;
   std::function<bool(CommandCall)> command_handler_;
+  ShellFacilities* facilities_ = nullptr;
 };
 
 }  // namespace nookling::shell

@@ -68,6 +68,21 @@ TEST(SemanticVersion, ParsesStrictly) {
   }
 }
 
+TEST(SemanticVersion, OrdersReleasesByPrecedence) {
+  // Each is strictly newer than the one before it.
+  const char* ordered[] = {"0.8.3", "0.8.4-alpha", "0.8.4-alpha.1", "0.8.4-alpha.beta", "0.8.4-beta.2",
+                           "0.8.4-beta.11", "0.8.4-rc.1", "0.8.4", "0.8.10", "0.9.0", "1.0.0", "10.0.0"};
+  for (std::size_t i = 0; i + 1 < std::size(ordered); ++i) {
+    const auto older = parse_semantic_version(ordered[i]).value();
+    const auto newer = parse_semantic_version(ordered[i + 1]).value();
+    EXPECT_LT(compare_precedence(older, newer), 0) << ordered[i] << " < " << ordered[i + 1];
+    EXPECT_GT(compare_precedence(newer, older), 0) << ordered[i + 1] << " > " << ordered[i];
+  }
+  EXPECT_EQ(compare_precedence(parse_semantic_version("1.0.0+build.1").value(),
+                               parse_semantic_version("1.0.0+build.2").value()),
+            0);
+}
+
 TEST(DevUrl, SimpleHttpCheck) {
   for (const std::string_view url : {"http://127.0.0.1:1420/", "https://example.org", "http://[::1]:8080/x?y#z"}) {
     EXPECT_TRUE(check_http_url(url)) << url;

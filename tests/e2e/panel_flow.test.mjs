@@ -7,6 +7,7 @@ import { after, before, test } from "node:test";
 import { waitFor } from "./webdriver/client.mjs";
 import { photographEachStep, snapPanel, startCouple } from "./webdriver/couple.mjs";
 import { Instance } from "./webdriver/instance.mjs";
+import { entryOf, openMailBox, sendNote, sendSettled } from "./webdriver/letters.mjs";
 import { PAIRED_STATUS, pairThroughPanels, UNPAIRED_STATUS } from "./webdriver/pairing.mjs";
 import { waitForRelayLine, world } from "./webdriver/world.mjs";
 
@@ -30,25 +31,6 @@ const snap = (instance, name) => snapPanel(instance, `panel-${name}`);
 
 const sentToB = new Map();  // kind -> id of what A sent, read from B's inbox
 
-// Waits until the newest receipt has left "sending": the notice line above the cards has
-// changed by then, so the next click lands where the page now shows its target.
-function sendSettled(panel) {
-  return panel.waitForText("#receipts > summary", (text) => text.startsWith("发送状态") && !text.includes("发送中"));
-}
-
-// The note composer and the inbox sit in the shared room's mail box, which starts closed.
-async function openMailBox(panel) {
-  await panel.find("details.ritual-mail > summary");
-  const open = () => panel.execute("return document.querySelector('details.ritual-mail')?.open === true");
-  if (!(await open())) await panel.click("details.ritual-mail > summary");
-  await waitFor("the mail box open", open);
-}
-
-// The inbox entry of this kind, newest first, once it is there.
-function entryOf(panel, kind) {
-  return panel.find(`#inbox article.received[data-kind="${kind}"]`);
-}
-
 test("both panels start connected and unpaired", async () => {
   for (const instance of [a, b]) {
     const panel = await instance.panel();
@@ -70,11 +52,7 @@ test("A sends a care action, a note and a drawing; B's inbox shows all three", a
   await sendSettled(panelA);
 
   await openMailBox(panelA);
-  await panelA.type("#note-text", NOTE);
-  await panelA.waitForText("#note-counter", `${[...NOTE].length} / `);
-  await panelA.click("#note-send:not([disabled])");
-  await panelA.waitForText("#note-counter", "0 / ");
-  await sendSettled(panelA);
+  await sendNote(panelA, NOTE);
 
   const board = await panelA.clickUntil("#compose-tab-drawing", "svg.drawing-board");
   const { width, height } = await panelA.elementRect(board);

@@ -4,7 +4,8 @@
 # fresh data directory, and one provisioned device per profile whose settings point there.
 #
 #   start_relay_world RELAY WORK PROFILE...  starts the relay program RELAY; sets SERVER,
-#                                       RELAY_LOG and DEVICE[profile]; everything the keyring, the
+#                                       RELAY_LOG, RELAY_DATA, RELAY_PID and DEVICE[profile];
+#                                       everything the keyring, the
 #                                       relay and the programs write stays in WORK
 #   stop_relay_world                    ends the relay and the keyring
 #   show_world_logs                     prints every log in WORK (for a failure)
@@ -51,9 +52,11 @@ start_relay_world() {
   KEYRING_PID=$!
   wait_for "the Secret Service" secret_service_up || return 1
 
-  # The relay on a free port; its log line names the port.
+  # The relay on a free port; its log line names the port. Tests never ask the internet for
+  # weather.
   RELAY_LOG="$WORLD/relay.log"
-  "$relay" serve --data "$WORLD/relay-data" --address 127.0.0.1 --port 0 2>"$RELAY_LOG" &
+  RELAY_DATA="$WORLD/relay-data"
+  "$relay" serve --data "$RELAY_DATA" --address 127.0.0.1 --port 0 --weather-endpoint off 2>"$RELAY_LOG" &
   RELAY_PID=$!
   wait_for "the relay to listen" grep -q "listening on" "$RELAY_LOG" || return 1
   SERVER="http://127.0.0.1:$(sed -n 's|.*listening on ws://127\.0\.0\.1:\([0-9]*\)/ws$|\1|p' "$RELAY_LOG" | head -n1)"
@@ -61,7 +64,7 @@ start_relay_world() {
 
   local profile out
   for profile in "$@"; do
-    out=$("$relay" provision --data "$WORLD/relay-data" --profile "$profile" --server "$SERVER" 2>>"$WORLD/provision.log") || true
+    out=$("$relay" provision --data "$RELAY_DATA" --profile "$profile" --server "$SERVER" 2>>"$WORLD/provision.log") || true
     DEVICE[$profile]=$(echo "$out" | sed -n "s/^device \([0-9a-f-]*\) provisioned for profile $profile at .*/\1/p")
     check "$profile provisioned" "yes" "$([ -n "${DEVICE[$profile]}" ] && echo yes || echo no)"
     mkdir -p "$XDG_DATA_HOME/com.nookling.app/$profile"
@@ -77,5 +80,7 @@ secret_service_up() {
 
 stop_relay_world() {
   stop_process "$RELAY_PID"; RELAY_PID=""
+  # A relay a script started again in place of the first one, should the script have died.
+  [ -z "${RELAY_DATA:-}" ] || pkill -f -- "--data $RELAY_DATA " 2>/dev/null || true
   stop_process "$KEYRING_PID"; KEYRING_PID=""
 }

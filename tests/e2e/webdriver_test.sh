@@ -4,7 +4,8 @@
 # display and session bus of tests/shell/with_display.sh. The script starts the instances itself
 # under WebKitWebDriver (tests/e2e/webdriver/) and learns the world from these variables:
 #   NOOKLING, NOOKLING_SERVER, NOOKLING_RELAY_LOG, NOOKLING_DEVICE_QA_A, NOOKLING_DEVICE_QA_B,
-#   NOOKLING_E2E_WORK (a folder for its own files, removed afterwards).
+#   NOOKLING_E2E_WORK (a folder for its own files, removed afterwards), and, for a script that
+#   restarts the relay: NOOKLING_RELAY, NOOKLING_RELAY_DATA, NOOKLING_RELAY_PID.
 # Usage: webdriver_test.sh NOOKLING NOOKLING_RELAY SCRIPT [ARGS...]
 # Set NOOKLING_E2E_SHOTS to a folder to keep the screenshots the script takes.
 set -euo pipefail
@@ -37,6 +38,7 @@ mkdir -p "$WORK/script"
 status=0
 NOOKLING="$NOOKLING" NOOKLING_SERVER="$SERVER" NOOKLING_RELAY_LOG="$RELAY_LOG" \
   NOOKLING_DEVICE_QA_A="${DEVICE[qa-a]}" NOOKLING_DEVICE_QA_B="${DEVICE[qa-b]}" NOOKLING_E2E_WORK="$WORK/script" \
+  NOOKLING_RELAY="$RELAY" NOOKLING_RELAY_DATA="$RELAY_DATA" NOOKLING_RELAY_PID="$RELAY_PID" \
   node "$SCRIPT" "$@" || status=$?
 [ "$status" -eq 0 ] || show_world_logs
 exit "$status"

@@ -2,21 +2,12 @@
 // A stand-in for a chat-completions service on a free loopback port: it records each request
 // and answers with what the test queued (a reply's text, a raw body, an HTTP status), or holds
 // the answer back until released, as a slow or stuck provider would.
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-
-#include <atomic>
-#include <chrono>
-#include <deque>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "fake_http_service.h"
 
 namespace nookling::relay::testing {
 
@@ -30,101 +21,26 @@ class FakeChatCompletions {
     std::string raw_body;  // sent as it stands instead, when not empty
     bool hold;             // wait for release() before answering
   };
+  using Seen = FakeHttpService::Seen;
 
-  struct Seen {
-    std::string target;
-    std::string authorization;
-    nlohmann::json body;
-  };
-
-  FakeChatCompletions() : acceptor_(io_, {boost::asio::ip::make_address("127.0.0.1"), 0}) {
-    port_ = acceptor_.local_endpoint().port();
-    thread_ = std::thread([this] { serve(); });
-  }
-
-  ~FakeChatCompletions() {
-    stopping_ = true;
-    released_ = true;
-    // Wake the blocking accept with a connection of our own.
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::socket poke(io);
-    boost::system::error_code ignored;
-    poke.connect({boost::asio::ip::make_address("127.0.0.1"), port_}, ignored);
-    thread_.join();
-  }
-
-  std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
+  std::string endpoint() const { return http_.endpoint(); }
   void queue(Reply reply) {
-    std::lock_guard lock(mutex_);
-    replies_.push_back(std::move(reply));
+    http_.queue({reply.status, !reply.raw_body.empty() ? reply.raw_body : wrapped(reply.content), reply.hold});
   }
-  void release() { released_ = true; }
-
-  std::vector<Seen> seen() {
-    std::lock_guard lock(mutex_);
-    return seen_;
-  }
-  // Waits until the service has received `count` requests.
-  bool wait_for_requests(std::size_t count) {
-    for (int i = 0; i < 500; ++i) {
-      {
-        std::lock_guard lock(mutex_);
-        if (seen_.size() >= count) return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
+  void release() { http_.release(); }
+  std::vector<Seen> seen() { return http_.seen(); }
+  bool wait_for_requests(std::size_t count) { return http_.wait_for_requests(count); }
 
  private:
-  void serve() {
-    namespace http = boost::beast::http;
-    while (!stopping_) {
-      boost::asio::ip::tcp::socket socket(io_);
-      boost::system::error_code ec;
-      acceptor_.accept(socket, ec);
-      if (ec || stopping_) return;
-      boost::beast::flat_buffer buffer;
-      http::request<http::string_body> request;
-      http::read(socket, buffer, request, ec);
-      if (ec) continue;
-      Reply reply;
-      {
-        std::lock_guard lock(mutex_);
-        seen_.push_back({std::string(request.target()), std::string(request[http::field::authorization]),
-                         nlohmann::json::parse(request.body(), nullptr, false)});
-        if (!replies_.empty()) {
-          reply = std::move(replies_.front());
-          replies_.pop_front();
-        }
-      }
-      if (reply.hold) {
-        while (!released_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (!stopping_) released_ = false;
-      }
-      http::response<http::string_body> response{static_cast<http::status>(reply.status), 11};
-      response.set(http::field::content_type, "application/json");
-      response.body() = !reply.raw_body.empty()
-                            ? reply.raw_body
-                            : nlohmann::json{{"choices", {{{"index", 0},
-                                                           {"message", {{"role", "assistant"}, {"content", reply.content}}},
-                                                           {"finish_reason", "stop"}}}}}
-                                  .dump();
-      response.prepare_payload();
-      http::write(socket, response, ec);
-    }
+  static std::string wrapped(const std::string& content) {
+    return nlohmann::json{{"choices",
+                           {{{"index", 0},
+                             {"message", {{"role", "assistant"}, {"content", content}}},
+                             {"finish_reason", "stop"}}}}}
+        .dump();
   }
 
-  boost::asio::io_context io_;
-  boost::asio::ip::tcp::acceptor acceptor_;
-  unsigned short port_ = 0;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::deque<Reply> replies_;
-  std::vector<Seen> seen_;
-  std::atomic<bool> stopping_{false};
-  std::atomic<bool> released_{false};
+  FakeHttpService http_{{200, wrapped(""), false}};
 };
 
 }  // namespace nookling::relay::testing

@@ -47,6 +47,7 @@ class RelayServerFixture : public ::testing::Test {
     options.clock = [this] { return system_now() + clock_shift_.load(); };
     options.limits = limits_;
     options.assistant = assistant_;
+    options.weather = weather_;
     configure(options);
     auto server = Server::create(io_, options);
     ASSERT_TRUE(server) << server.error();
@@ -161,6 +162,7 @@ class RelayServerFixture : public ::testing::Test {
   double rate_ = 0;  // unlimited unless a test says otherwise
   RelayLimits limits_;
   AssistantOptions assistant_;  // no key file: the assistant is off unless a test sets one
+  WeatherOptions weather_{""};  // off unless a test points it at a stand-in: tests never reach the internet
   std::string data_dir_;
   boost::asio::io_context io_;
   std::unique_ptr<Server> server_;

@@ -38,8 +38,10 @@ TEST_F(Refusals, MalformedRequestsAreRefusedWithTheirRid) {
       {{{"op", "profile.set"}, {"profile", json::object()}, {"duration", 30}}, "INVALID"},
       {{{"op", "auth"}}, "INVALID"},
       {{{"op", "no.such.op"}}, "INVALID"},
-      {{{"op", "pet.photo"}}, "UNSUPPORTED"},
-      {{{"op", "game.create"}}, "UNSUPPORTED"},
+      {{{"op", "mini.close"}}, "UNSUPPORTED"},
+      {{{"op", "garden.water"}, {"id", id}}, "UNSUPPORTED"},
+      {{{"op", "pet.photo"}}, "NOT_PAIRED"},
+      {{{"op", "game.create"}}, "NOT_PAIRED"},
       {{{"op", "diagnostic.report"}, {"category", "other"}, {"traceId", "not-a-uuid"}}, "INVALID"},
       {{{"op", 7}}, "INVALID"},
   };

@@ -140,6 +140,67 @@ TEST_F(PageCalls, ShellCommandsReadTheirArgumentsAndAskTheWindows) {
   }
 }
 
+// Records what the router hands the program's facilities and answers with the request's text.
+class RecordingFacilities : public ShellFacilities {
+ public:
+  void check_update(std::optional<std::chrono::milliseconds> timeout, Answer answer) override {
+    answer(Json("check " + ms(timeout)));
+  }
+  void download_update(std::uint64_t rid, std::optional<std::chrono::milliseconds> timeout, bool and_install,
+                       const std::string& caller, Answer answer) override {
+    answer(Json(std::string(and_install ? "download_and_install " : "download ") + std::to_string(rid) + " " +
+                ms(timeout) + " to " + caller));
+  }
+  void install_update(std::uint64_t rid, Answer answer) override { answer(Json("install " + std::to_string(rid))); }
+  void close_resource(std::uint64_t rid, Answer answer) override { answer(Json("close " + std::to_string(rid))); }
+  void restart(Answer answer) override { answer(fail("restart")); }
+
+ private:
+  static std::string ms(std::optional<std::chrono::milliseconds> timeout) {
+    return timeout ? std::to_string(timeout->count()) : "default";
+  }
+};
+
+TEST_F(PageCalls, UpdaterCommandsReachTheFacilitiesWithTheirArgumentsRead) {
+  struct Case {
+    std::string text;
+    Expected<Json> answer;
+  };
+  const Case cases[] = {
+      {R"({"cmd":"plugin:updater|check"})", Json("check default")},
+      {R"({"cmd":"plugin:updater|check","args":{"timeout":20000}})", Json("check 20000")},
+      {R"({"cmd":"plugin:updater|check","args":{"timeout":-1}})",
+       fail("invalid args `timeout` for command `check`: invalid type: expected a positive number of milliseconds")},
+      {R"({"cmd":"plugin:updater|download","args":{"rid":3,"timeout":300000}})", Json("download 3 300000 to panel")},
+      {R"({"cmd":"plugin:updater|download_and_install","args":{"rid":3}})",
+       Json("download_and_install 3 default to panel")},
+      {R"({"cmd":"plugin:updater|download","args":{}})",
+       fail("invalid args `rid` for command `download`: command download missing required key rid")},
+      {R"({"cmd":"plugin:updater|install","args":{"rid":"3"}})",
+       fail("invalid args `rid` for command `install`: invalid type: expected a positive integer")},
+      {R"({"cmd":"plugin:updater|install","args":{"rid":0}})",
+       fail("invalid args `rid` for command `install`: invalid type: expected a positive integer")},
+      {R"({"cmd":"plugin:updater|install","args":{"rid":4}})", Json("install 4")},
+      {R"({"cmd":"plugin:resources|close","args":{"rid":4}})", Json("close 4")},
+      {R"({"cmd":"plugin:process|restart"})", fail("restart")},
+      {R"({"cmd":"plugin:updater|other"})", fail("Command plugin:updater|other not found")},
+  };
+  RecordingFacilities facilities;
+  for (const auto& c : cases) {
+    auto read = read_page_call(c.text);
+    ASSERT_TRUE(read) << c.text;
+    PageCallRouter router(rules_, host_);
+    router.set_facilities(&facilities);
+    std::vector<Expected<Json>> answers;
+    router.route(std::move(read).value(), "panel", [&](Expected<Json> answer) { answers.push_back(std::move(answer)); });
+    ASSERT_EQ(answers.size(), 1u) << c.text;
+    ASSERT_EQ(answers[0].ok(), c.answer.ok()) << c.text;
+    if (c.answer) EXPECT_EQ(answers[0].value(), c.answer.value()) << c.text;
+    else EXPECT_EQ(answers[0].error(), c.answer.error()) << c.text;
+  }
+  EXPECT_TRUE(host_.requests.empty());
+}
+
 TEST_F(PageCalls, AFailedDragIsTheAnswer) {
   host_.drag_result = fail("no button is held");
   EXPECT_EQ(call(R"({"cmd":"plugin:window|start_dragging"})", "pet").error(), "no button is held");
@@ -153,7 +214,7 @@ TEST(EventNames, OnlyLettersDigitsAndFourMarks) {
 }
 
 TEST(EventNames, PagesCannotEmitWhatTheNativeSideEmits) {
-  for (auto name : {"snapshot", "wire", "control", "navigate", "interaction", "opacity"}) {
+  for (auto name : {"snapshot", "wire", "control", "navigate", "interaction", "opacity", "updater-download"}) {
     auto refused = check_page_emit(name);
     ASSERT_FALSE(refused) << name;
     EXPECT_EQ(refused.error(), std::string("Event ") + name + " can only be emitted by the native side");

@@ -278,6 +278,16 @@ void GtkShellImpl::exit(int status) {
   if (gtk_main_level() > 0) gtk_main_quit();
 }
 
+void GtkShellImpl::on_new_window_request(WebViewWindow& window, const std::string& uri) {
+  // Exactly the configured page, from the panel only; every other address stays refused.
+  if (options_.browser_page.empty() || uri != options_.browser_page || window.label() != config::kPanelWindow) return;
+  GError* error = nullptr;
+  if (!gtk_show_uri_on_window(window.gtk_window(), uri.c_str(), GDK_CURRENT_TIME, &error)) {
+    g_warning("cannot open %s in the web browser: %s", uri.c_str(), error ? error->message : "unknown error");
+    g_clear_error(&error);
+  }
+}
+
 bool GtkShellImpl::on_close_request(WebViewWindow& window) {
   // Without a handler no window closes either: the program relies on all of them.
   return window_event_handler_ ? window_event_handler_(window.label(), WindowEvent::CloseRequested) : true;

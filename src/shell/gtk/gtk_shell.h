@@ -7,6 +7,7 @@
 #include <string>
 
 #include "src/shell/gtk/shell_options.h"
+#include "src/shell/page_calls.h"
 #include "src/shell/shell.h"
 
 namespace nookling::shell::gtk {
@@ -19,6 +20,9 @@ class GtkShell : public Shell {
   // The program's handler of every call that is not a "plugin:" shell command; returns false
   // for a name it does not know (the page then gets "Command <name> not found").
   virtual void set_command_handler(std::function<bool(CommandCall)> handler) = 0;
+  // The program's updater, resource and process facilities behind those shell commands; they
+  // must outlive the main loop.
+  virtual void set_facilities(ShellFacilities* facilities) = 0;
   // Returns true when the event's default action must not happen (a refused close).
   virtual void set_window_event_handler(std::function<bool(const std::string& label, WindowEvent)> handler) = 0;
 

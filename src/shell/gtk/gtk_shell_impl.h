@@ -22,6 +22,7 @@ class GtkShellImpl final : public GtkShell, private WindowHost, private PageHost
   ~GtkShellImpl() override;
 
   void set_command_handler(std::function<bool(CommandCall)> handler) override;
+  void set_facilities(ShellFacilities* facilities) override { router_.set_facilities(facilities); }
   void set_window_event_handler(std::function<bool(const std::string& label, WindowEvent)> handler) override;
   Status create_windows() override;
   int run() override;
@@ -45,6 +46,7 @@ class GtkShellImpl final : public GtkShell, private WindowHost, private PageHost
   bool on_close_request(WebViewWindow& window) override;
   void on_script_message(WebViewWindow& window, JSCValue* message, WebKitScriptMessageReply* reply) override;
   void on_item_chosen(const std::string& id) override;
+  void on_new_window_request(WebViewWindow& window, const std::string& uri) override;
 
   // PageHost
   void listen(std::string_view label, const std::string& event) override;

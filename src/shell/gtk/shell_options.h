@@ -22,6 +22,9 @@ struct ShellOptions {
   // The profile the program runs under: the pages' storage (local storage, caches) lives in
   // its data directory. Empty: nothing the pages store persists.
   std::string profile;
+  // The one address outside the program that the panel may open, by a link the user clicks,
+  // in the user's web browser (the maker's download page). Empty: none.
+  std::string browser_page;
   // Lets the WebDriver session that started the program drive its pages (end-to-end tests).
   bool allow_automation = false;
 };

@@ -262,11 +262,20 @@ gboolean WebViewWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpoin
 }
 
 gboolean WebViewWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                         WebKitPolicyDecisionType type, gpointer) {
+                                         WebKitPolicyDecisionType type, gpointer self) {
   switch (type) {
-    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      const bool clicked = webkit_navigation_action_is_user_gesture(action);
       webkit_policy_decision_ignore(decision);  // pages never open windows
+      if (uri && clicked) {
+        auto* window = static_cast<WebViewWindow*>(self);
+        window->host_.on_new_window_request(*window, uri);
+      }
       return TRUE;
+    }
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       WebKitNavigationAction* action =
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));

@@ -24,6 +24,9 @@ class WindowHost {
   // A call from the page; the host owns `reply` (already referenced) from here on.
   virtual void on_script_message(WebViewWindow& window, JSCValue* message, WebKitScriptMessageReply* reply) = 0;
   virtual void on_item_chosen(const std::string& id) = 0;
+  // The page asked, on a click of the user, to open `uri` in a new window. The web view never
+  // opens one; the host may hand the address to the user's browser.
+  virtual void on_new_window_request(WebViewWindow& window, const std::string& uri) = 0;
 };
 
 struct ViewResources {

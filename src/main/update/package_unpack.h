@@ -1,0 +1,27 @@
+#pragma once
+// Unpacks a release package (.tar.gz) safely: only regular files, folders and symbolic links
+// that stay inside the target; no absolute names, no "..", nothing written through a link, no
+// hard links, devices or pipes; permissions limited to rwxr-xr-x; bounded in size, count and
+// time. Any refusal stops the whole unpacking with an error.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "src/base/expected.h"
+
+namespace nookling::update {
+
+struct UnpackLimits {
+  std::uint64_t max_bytes = std::uint64_t{2} << 30;  // the unpacked files together
+  std::size_t max_entries = 100'000;
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+};
+
+// Unpacks `archive` into the existing empty folder `target`. Every entry must lie under the one
+// top folder `top` (e.g. "nookling-0.9.0"), which is dropped: "nookling-0.9.0/bin/nookling"
+// becomes <target>/bin/nookling.
+Status unpack_package(const std::filesystem::path& archive, const std::filesystem::path& target, std::string_view top,
+                      const UnpackLimits& limits);
+
+}  // namespace nookling::update
