@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the hand-made seed corpora of the fuzz targets (fuzz/corpus/<target>/seed-*).
-Reproducers of faults found by fuzzing are kept beside them under their own names
-(repro-*) and are not touched here."""
+"""Writes the hand-made seed corpora of the fuzz targets (fuzz/corpus/<target>/seed-*) and the
+relay dictionary (fuzz/dict/relay.dict: the JSON tokens plus the ops and member names of the
+relay's request catalogue). Reproducers of faults found by fuzzing are kept beside the seeds
+under their own names (repro-*) and are not touched here."""
 import pathlib
+import re
 
 HERE = pathlib.Path(__file__).resolve().parent
 ID = "0b6f4c1e-6a55-4b7e-9d1c-3f6a2b9e8d70"
@@ -77,6 +79,10 @@ REQUESTS = [
     '{"op":"letter.delete","rid":"' + "\u00e9" * 40 + '","id":"' + ID + '"}',
     '{"op":"' + "x" * 65 + '","rid":"r"}',
     '[{"op":"pair.create"}]',
+    '{"op":"pet.adopt","rid":"r17","kind":"cat","name":"\u5c0f\u82b1"}',
+    '{"op":"pet.care","rid":"r18","kind":"feed"}',
+    '{"op":"game.create","rid":"r19"}',
+    '{"op":"place.set","rid":"r20","place":{"cityId":"beijing","weather":false,"distance":true}}',
 ]
 SEEDS["fuzz_relay_request"] = REQUESTS
 
@@ -112,8 +118,55 @@ SEEDS["fuzz_relay_handle"] = ["A" + r for r in REQUESTS] + [
     'L{"op":"auth","token":"token-alpha","signature":"' + "0" * 128 + '","protocol":7,"version":"0.8.4","platform":"linux"}',
 ]
 
+# Update manifests as the channel serves them, and some it must refuse.
+SEEDS["fuzz_update_manifest"] = [
+    '{"version":"0.9.0","notes":"\u4fee\u590d","pub_date":"2026-12-01T08:00:00Z","platforms":{"linux-x86_64":{"url":"https://updates.example/downloads/updates/nookling-0.9.0.tar.gz","signature":"dW50cnVzdGVk"}}}',
+    '{"version":"1.0.0-rc.1+build.5","notes":null,"pub_date":"2024-02-29t23:59:60.123+08:00"}',
+    '{"version":"0.9.0","pub_date":"2023-02-29T00:00:00Z"}',
+    '{"version":"0.9.0","version":"1.0.0"}',
+    '{"version":"01.2.3","url":"x","signature":"y"}',
+    '{"version":"0.9.0","platforms":{"linux-x86_64":{"url":5}}}',
+    '[]',
+]
+
+# A throw-away minisign key (first line, base64 of its public key document) and signatures made
+# with it over the fuzz target's package text "nookling fuzz package\n": prehashed and legacy.
+MINISIGN_KEY = "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgRkRGNjBFNzI2NEU2NTNEMQpSV1RSVStaa2NnNzIvYVB6WFFpT1d5VmNlRXRheTVzOHVGck0vS2EwTHBzVTB6OXVQa3FQVWdWVAo="
+MINISIGN_PREHASHED = """untrusted comment: signature from minisign secret key
+RUTRU+Zkcg72/ZsD2AkDO6BP9RC37oFSMsq2JTSxhSUaaBAdWmAvxjVWkHv/Lqs1XdkYJzQIIxmrWAUZ6s04duNF0jziCOzlxQo=
+trusted comment: timestamp:1800000000 file:pkg version:1.2.3
+AYbL6qUKcmnnbsTzv5m2onq7s5BMDEJoqV7hEIWaFpFlV2Uz6xh2u+7+SgxaVk4qScz9AYi80Z8glTwVCWoaBg==
+"""
+MINISIGN_LEGACY = """untrusted comment: signature from minisign secret key
+RWTRU+Zkcg72/QmA5bYLoxW3zTh8CN7gURJIAf3cKiF5otOordkDL81o/xKgLE1ArWUvyXIgEOaREfYtSPh3kU2JFreXLsRrNQE=
+trusted comment: timestamp:1800000000 file:pkg version:1.2.3
+urtTuOCxd48ogf4oF2cjR4nollNZYVj8DTV/E6GZyJKNdBOVxp6xj3ZqjQve16GC1mS7MM0n8NgCYTZpFpshBQ==
+"""
+SEEDS["fuzz_minisign"] = [
+    MINISIGN_KEY + "\n" + MINISIGN_PREHASHED,
+    MINISIGN_KEY + "\n" + MINISIGN_LEGACY,
+    "\n" + MINISIGN_PREHASHED,
+    MINISIGN_KEY + "\n" + MINISIGN_PREHASHED.replace("version:1.2.3", "version:1.2.4"),
+    "timestamp:1800000000 file:pkg version:1.2.3 version:2.0.0",
+]
+
+
+def write_relay_dictionary():
+    root = HERE.parent
+    catalogue = (root / "relay" / "request_rules.cpp").read_text()
+    ops = sorted(set(re.findall(r'\{"([a-z]+\.[a-z]+)"', catalogue)))
+    members = sorted(set(re.findall(r'"([a-zA-Z]+)"', catalogue)) - set(ops))
+    lines = ["# The relay protocol: ops and member names of the request catalogue (relay/request_rules.cpp)"]
+    lines += ['"\\"%s\\""' % word for word in ops + members]
+    lines += ['"\\"op\\":"', '"\\"rid\\":"', '"%s"' % ID, '"2024-02-29"']
+    # Line breaks start the next frame of a relay conversation, with who sends it.
+    lines += ['"\\x0a%s"' % who for who in ("", "B", "C", "L", "T")]
+    json_tokens = (HERE / "dict" / "json.dict").read_text()
+    (HERE / "dict" / "relay.dict").write_text(json_tokens + "\n".join(lines) + "\n")
+
 
 def main():
+    write_relay_dictionary()
     for target, seeds in SEEDS.items():
         folder = HERE / "corpus" / target
         folder.mkdir(parents=True, exist_ok=True)

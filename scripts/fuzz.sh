@@ -11,7 +11,8 @@ cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-30}"
 build="${FUZZ_BUILD_DIR:-build-fuzz}"
 jobs="${FUZZ_JOBS:-$(nproc)}"
-all_targets=(fuzz_settings fuzz_url fuzz_device_record fuzz_inbound_frame fuzz_relay_request fuzz_relay_handle)
+all_targets=(fuzz_settings fuzz_url fuzz_device_record fuzz_inbound_frame fuzz_relay_request fuzz_relay_handle
+             fuzz_update_manifest fuzz_minisign)
 read -r -a targets <<< "${FUZZ_TARGETS:-${all_targets[*]}}"
 
 # The embedded web app is read from dist/ (scripts/build.sh makes it).
@@ -28,6 +29,7 @@ cmake --build "$build" -j"$jobs"
 dictionary_of() {
   case "$1" in
     fuzz_url) echo fuzz/dict/url.dict ;;
+    fuzz_minisign) echo fuzz/dict/minisign.dict ;;
     fuzz_relay_request | fuzz_relay_handle) echo fuzz/dict/relay.dict ;;
     *) echo fuzz/dict/json.dict ;;
   esac
