@@ -49,7 +49,7 @@ for target in "${targets[@]}"; do
     tail -n 60 "$build/fuzz-$target.log"
     echo "== $target: FAILED (reproducer in $artifacts/)"
   else
-    grep -E "^#[0-9]+ +DONE|^stat::number_of_executed_units" "$build/fuzz-$target.log" || true
+    grep -E "DONE +cov:|^stat::number_of_executed_units" "$build/fuzz-$target.log" || true
   fi
 done
 
