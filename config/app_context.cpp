@@ -41,10 +41,12 @@ Expected<std::unique_ptr<const AppContext>> create_app_context(const EmbeddedAss
   }
 
   context->policy = kContentSecurityPolicy;
-  const std::string_view hashes[] = {embedded.script_hash};
-  auto page_policy = add_script_sources(context->policy, hashes);
-  if (!page_policy) return Error{page_policy.error()};
-  context->page_policy = std::move(page_policy).value();
+  for (const auto& page : embedded.pages) {
+    const std::string_view hashes[] = {page.script_hash};
+    auto page_policy = add_script_sources(context->policy, hashes);
+    if (!page_policy) return Error{page_policy.error()};
+    context->page_policies.emplace(page.page, std::move(page_policy).value());
+  }
 
   auto updater = updater_settings(build::kUpdateHost, build::kUpdaterPublicKey);
   if (!updater) return Error{updater.error()};
@@ -67,10 +69,13 @@ const UpdaterSettings& updater(const AppContext& context) { return context.updat
 const SemanticVersion& package_version(const AppContext& context) { return context.version; }
 const std::string& dev_url(const AppContext& context) { return context.dev_url; }
 std::span<const Asset> assets(const AppContext& context) { return context.assets.assets; }
-std::string_view script_path(const AppContext& context) { return context.assets.script_path; }
-std::string_view script_hash(const AppContext& context) { return context.assets.script_hash; }
+std::span<const PageScript> page_scripts(const AppContext& context) { return context.assets.pages; }
 const std::string& content_security_policy(const AppContext& context) { return context.policy; }
-const std::string& page_security_policy(const AppContext& context) { return context.page_policy; }
+
+const std::string& page_security_policy(const AppContext& context, std::string_view page) {
+  const auto found = context.page_policies.find(page);
+  return found == context.page_policies.end() ? context.policy : found->second;
+}
 const ShellCommandTable& shell_command_grants(const AppContext& context) { return context.shell_commands; }
 
 Status check_shell_command(const AppContext& context, std::string_view command, std::string_view window_label) {

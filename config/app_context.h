@@ -25,7 +25,7 @@ struct PackageIdentity {
 
 struct WindowConfig {
   std::string label;  // "manager", "panel", "pet"
-  std::string page;   // "index.html?view=" + label
+  std::string page;   // the window's page and its label as `view`: "pet.html?view=pet"
   std::string title;
   double width = 0, height = 0;                      // logical pixels
   std::optional<std::pair<double, double>> min_size;  // logical pixels
@@ -44,6 +44,14 @@ struct Asset {
   std::span<const std::uint8_t> compressed;
   std::size_t plain_size = 0;
   std::string_view content_type;
+};
+
+// An HTML page of the app and the one module script it loads (the script's own imports are
+// files of the app too, admitted by 'self').
+struct PageScript {
+  std::string_view page;         // "/index.html"
+  std::string_view script_path;  // "/assets/index-abc.js"
+  std::string_view script_hash;  // "'sha256-<base64 of the script's SHA-256>'"
 };
 
 // What the shell sends back for one request of a page.
@@ -82,12 +90,13 @@ const std::string& dev_url(const AppContext& context);
 // The embedded files, sorted by path.
 std::span<const Asset> assets(const AppContext& context);
 
-// The one module script the start page loads, and "'sha256-<base64>'" of its bytes.
-std::string_view script_path(const AppContext& context);
-std::string_view script_hash(const AppContext& context);
+// Every HTML page with the module script it loads, sorted by page.
+std::span<const PageScript> page_scripts(const AppContext& context);
 
-// The policy every HTML page is sent with: the configured policy, the script hash added to script-src.
-const std::string& page_security_policy(const AppContext& context);
+// The policy the HTML page `page` ("/pet.html") is sent with: the configured policy with the hash
+// of the page's own script added to script-src; a page without a script of its own in the table
+// gets the configured policy alone.
+const std::string& page_security_policy(const AppContext& context, std::string_view page);
 
 // Shell command name -> window labels admitted to call it.
 const ShellCommandTable& shell_command_grants(const AppContext& context);

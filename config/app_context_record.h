@@ -25,7 +25,7 @@ struct AppContext {
   std::string dev_url;
   std::vector<WindowConfig> windows;
   std::string policy;       // as configured
-  std::string page_policy;  // with the script hash, for HTML pages
+  std::unordered_map<std::string_view, std::string> page_policies;  // by page: with its script's hash
   UpdaterSettings updater;
   ShellCommandTable shell_commands;
   EmbeddedAssets assets;

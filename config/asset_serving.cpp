@@ -87,7 +87,7 @@ Expected<ServedAsset> serve_asset(const AppContext& context, std::string_view re
   served.path = asset->path;
   served.body = std::move(body).value();
   served.content_type = asset->content_type;
-  if (asset->content_type == "text/html") served.content_security_policy = context.page_policy;
+  if (asset->content_type == "text/html") served.content_security_policy = page_security_policy(context, asset->path);
   return served;
 }
 

@@ -9,9 +9,8 @@
 namespace nookling::config {
 
 struct EmbeddedAssets {
-  std::span<const Asset> assets;   // sorted by path
-  std::string_view script_path;    // the one module script the start page loads
-  std::string_view script_hash;    // "'sha256-<base64 of its SHA-256>'"
+  std::span<const Asset> assets;       // sorted by path
+  std::span<const PageScript> pages;   // every HTML page with its one module script, sorted by page
 };
 
 // The table generated from the built web app.

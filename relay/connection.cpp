@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "relay/error_codes.h"
+#include "relay/group_commit.h"
 #include "relay/login.h"
 #include "relay/presence.h"
 #include "relay/relay_log.h"
@@ -101,19 +102,41 @@ void Connection::on_read(beast::error_code ec) {
 }
 
 void Connection::on_frame(const std::string& text, bool is_text) {
+  // The request joins the turn's batch: its result, and whatever it pushes, leave once the
+  // batch has committed.
+  GroupCommit* batch = relay_.commits;
+  if (batch) batch->begin_request(weak_from_this(), device_);
+  json reply;
+  std::string op;
+  try {
+    reply = reply_to(text, is_text, op);
+  } catch (const std::exception& e) {
+    log_line(std::string("failure while handling a frame: ") + e.what());
+    reply = refusal_message("", codes::kCapacity, "", device_);
+  }
+  std::string rid = reply.value("rid", "");
+  answer(reply.dump());
+  if (batch) batch->end_request(std::move(rid), std::move(op));
+}
+
+json Connection::reply_to(const std::string& text, bool is_text, std::string& op) {
   // Every frame counts, whatever its kind, so no kind of frame gets answered without limit.
   if (!rate_.take()) {
     auto message = is_text ? parse_frame(text) : std::nullopt;
-    answer(refusal_message(message ? answer_rid(*message) : "", codes::kRateLimit, "", device_).dump());
-    return;
+    return refusal_message(message ? answer_rid(*message) : "", codes::kRateLimit, "", device_);
   }
-  if (!is_text) return answer(refusal_message("", codes::kInvalid, "binary", device_).dump());
+  if (!is_text) return refusal_message("", codes::kInvalid, "binary", device_);
   auto message = parse_frame(text);
-  if (!message) return answer(refusal_message("", codes::kInvalid, "", device_).dump());
-  answer(handle_request(relay_, Caller{device_, address_}, *message).dump());
+  if (!message) return refusal_message("", codes::kInvalid, "", device_);
+  if (auto named = message->find("op"); named != message->end() && named->is_string())
+    op = named->get<std::string>().substr(0, 64);
+  return handle_request(relay_, Caller{device_, address_}, *message);
 }
 
 void Connection::log_in(const std::string& text, bool is_text) {
+  // A login is no request of a batch: what is pending goes out first, and the login's own
+  // reads and writes stand alone.
+  if (relay_.commits) relay_.commits->settle();
   auto message = is_text ? parse_frame(text) : std::nullopt;
   auto grant = message ? verify_login(relay_.storage, nonce_, *message)
                        : Expected<LoginGrant>(fail(std::string(codes::kInvalid)));
@@ -132,6 +155,7 @@ void Connection::log_in(const std::string& text, bool is_text) {
 
 void Connection::deliver(std::string text, std::string_view replaces) {
   if (ended_ || closing_) return;
+  if (relay_.commits && relay_.commits->holding()) return relay_.commits->hold(weak_from_this(), std::move(text), replaces);
   if (!replaces.empty()) {
     // The frame being written stays; a waiting one of the same kind is now out of date.
     auto waiting = outbox_.begin() + (writing_ ? 1 : 0);

@@ -45,6 +45,8 @@ class Connection : public Outlet, public std::enable_shared_from_this<Connection
   void on_read(boost::beast::error_code ec);
   void on_frame(const std::string& text, bool is_text);
   void log_in(const std::string& text, bool is_text);
+  // The result for one frame of a logged-in client; `op` is set to the request's op.
+  nlohmann::json reply_to(const std::string& text, bool is_text, std::string& op);
   void answer(std::string text) { deliver(std::move(text), {}); }
   void write_next();
   void close_after_flush(boost::beast::websocket::close_code code);

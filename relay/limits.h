@@ -38,6 +38,9 @@ struct RelayLimits {
   std::int64_t request_ttl_ms = 5 * 60 * 1000;             // a pairing request awaiting its owner
   std::int64_t letter_ttl_ms = 7LL * 24 * 60 * 60 * 1000;  // a letter in the mailbox
   std::int64_t instant_ttl_ms = 30 * 60 * 1000;            // an instant action in the partner's list
+  // Instant actions kept in memory per recipient for their receipts and replies; the program
+  // lists the last 20, so older ones are never acknowledged.
+  std::size_t instant_actions_kept = 64;
   std::int64_t mailbox_max = 200;                          // letters waiting for one device
   // The whole mailbox goes out in one `letters.sync`, which the program reads only up to 4 MiB.
   std::int64_t mailbox_bytes = 4 * 1024 * 1024 - 64 * 1024;

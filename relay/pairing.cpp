@@ -151,6 +151,7 @@ Answer pair_revoke(Relay& relay, const std::string& device, const json&) {
   auto link = relay.storage.pair_of(device);
   if (!link) return refuse(codes::kNotPaired);
   if (auto status = relay.storage.dissolve_pair(link->pair); !status) return stored(status);
+  relay.instants.forget_pair(link->pair);
   log_line("pairing " + link->pair + " dissolved by " + device);
   for (const auto& side : {device, link->peer}) {
     relay.sessions.push(side, json{{"type", "pair.revoked"}});

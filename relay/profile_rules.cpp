@@ -18,6 +18,13 @@ nlohmann::json effective_profile(const nlohmann::json& stored, std::int64_t now)
   return profile;
 }
 
+bool busy_at(const nlohmann::json& stored, std::int64_t now) {
+  if (!stored.is_object()) return false;  // the default profile is free
+  std::int64_t expires = stored.value("expires", std::int64_t{0});
+  if (expires != 0 && expires <= now) return false;  // a lapsed activity reads "free"
+  return is_busy(stored);
+}
+
 bool is_busy(const nlohmann::json& profile) {
   if (!profile.is_object()) return false;
   auto activity = profile.value("activity", std::string());

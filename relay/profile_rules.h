@@ -27,5 +27,7 @@ nlohmann::json default_profile();
 // The profile as others see it at `now`: a lapsed mood and activity read "normal" and "free".
 nlohmann::json effective_profile(const nlohmann::json& stored, std::int64_t now);
 bool is_busy(const nlohmann::json& profile);
+// is_busy of the effective profile, without building it (a stored null is the default profile).
+bool busy_at(const nlohmann::json& stored, std::int64_t now);
 
 }  // namespace nookling::relay

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "relay/instant_actions.h"
 #include "relay/limits.h"
 #include "relay/pairing_guard.h"
 #include "relay/sessions.h"
@@ -16,6 +17,7 @@
 namespace nookling::relay {
 
 class Assistant;
+class GroupCommit;
 class WeatherService;
 
 using Clock = std::function<std::int64_t()>;  // milliseconds since the Unix epoch
@@ -28,6 +30,8 @@ struct Relay {
   SessionRegistry sessions;
   PairingGuard pairing_guard;
   Assistant* assistant = nullptr;  // the shared room's assistant, owned by the server; null in bare setups
+  InstantActions instants;         // instant actions live only here, never on disk
+  GroupCommit* commits = nullptr;  // the batch requests join, owned by the server; null: each stands alone
   WeatherService* weather = nullptr;  // the weather of shared places, owned by the server; null in bare setups
 };
 

@@ -15,12 +15,18 @@ using asio::ip::tcp;
 namespace {
 constexpr auto kSweepInterval = std::chrono::seconds(1);
 constexpr auto kShutdownGrace = std::chrono::seconds(2);
+constexpr auto kCheckpointInterval = std::chrono::milliseconds(1000);
 }  // namespace
 
 Expected<std::unique_ptr<Server>> Server::create(asio::io_context& io, ServerOptions options) {
   if (options.data_dir.empty()) return fail("a data directory is required");
   auto storage = Storage::open(options.data_dir);
   if (!storage) return fail(storage.error());
+  // Checkpoints happen on their own thread, never inside a commit on the event loop.
+  if (auto manual = storage.value()->database().exec("PRAGMA wal_autocheckpoint = 0"); !manual)
+    return fail(manual.error());
+  auto checkpointer = Checkpointer::start(Storage::file_in(options.data_dir), kCheckpointInterval);
+  if (!checkpointer) return fail(checkpointer.error());
   std::unique_ptr<AssistantProvider> provider;
   if (!options.assistant.key_file.empty()) {
     auto key = read_api_key(options.assistant.key_file);
@@ -37,6 +43,11 @@ Expected<std::unique_ptr<Server>> Server::create(asio::io_context& io, ServerOpt
     weather = std::move(client).value();
   }
   std::unique_ptr<Server> server(new Server(io, std::move(options), std::move(storage).value()));
+  server->checkpointer_ = std::move(checkpointer).value();
+  server->commits_ = std::make_unique<GroupCommit>(server->storage_->database(), [&io](std::function<void()> call) {
+    asio::post(io, std::move(call));
+  });
+  server->relay_.commits = server->commits_.get();
   server->assistant_ = std::make_unique<Assistant>(io.get_executor(), std::move(provider),
                                                    server->options_.assistant.daily_limit,
                                                    server->options_.assistant.workers);
@@ -69,7 +80,11 @@ Server::Server(asio::io_context& io, ServerOptions options, std::unique_ptr<Stor
       acceptor_(io),
       sweep_timer_(io) {}
 
-Server::~Server() = default;
+Server::~Server() {
+  // What the last turn holds goes out while everything it needs is still there.
+  if (commits_) commits_->settle();
+  relay_.commits = nullptr;
+}
 
 void Server::start() {
   log_always("listening on ws://" + options_.address + ":" + std::to_string(port_) + "/ws");
@@ -87,6 +102,10 @@ void Server::accept() {
       if (!admit()) {
         log_line("refusing a connection: every open connection is logged in");
       } else {
+        // Frames are small and each is written whole: waiting to fill a segment (Nagle) only
+        // delays them, behind the peer's delayed acknowledgement.
+        boost::system::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
         auto connection = std::make_shared<Connection>(std::move(socket), relay_, options_.connection, meter_);
         connections_.push_back(connection);
         connection->start();
@@ -132,6 +151,8 @@ void Server::schedule_sweep() {
   sweep_timer_.expires_after(kSweepInterval);
   sweep_timer_.async_wait([this](boost::system::error_code ec) {
     if (ec || stopping_) return;
+    // What the turn's requests hold goes out before the sweep's own changes and pushes.
+    commits_->settle();
     try {
       sweep(relay_);
     } catch (const std::exception& e) {
@@ -159,6 +180,7 @@ void Server::stop() {
     if (stopping_) return;
     stopping_ = true;
     log_always("stopping");
+    commits_->settle();  // the last turn's answers go out before the goodbyes
     boost::system::error_code ignored;
     acceptor_.close(ignored);
     sweep_timer_.cancel();

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "relay/checkpointer.h"
+#include "relay/group_commit.h"
 #include "relay/limits.h"
 #include "relay/relay_core.h"
 #include "relay/room/assistant.h"
@@ -62,6 +64,8 @@ class Server {
   std::unique_ptr<Storage> storage_;
   Relay relay_;
   std::unique_ptr<Assistant> assistant_;
+  std::unique_ptr<GroupCommit> commits_;
+  std::unique_ptr<Checkpointer> checkpointer_;
   std::unique_ptr<WeatherService> weather_;
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::steady_timer sweep_timer_;

@@ -23,8 +23,8 @@ json shared_profile(Relay& relay, const std::string& device) { return profile_of
 
 bool available(Relay& relay, const std::string& device) {
   if (!relay.sessions.online(device) || !relay.sessions.receiving(device)) return false;
-  auto row = relay.storage.device(device);
-  return row && !row->dnd && !is_busy(profile_of(relay, row));
+  auto presence = relay.storage.presence(device);
+  return presence && !presence->dnd && !busy_at(presence->profile, relay.now());
 }
 
 json state_message(Relay& relay, const std::string& device) {

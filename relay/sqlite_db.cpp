@@ -9,7 +9,21 @@ Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
   }
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::Statement(sqlite3* db, sqlite3_stmt* cached, bool* in_use) : db_(db), stmt_(cached), in_use_(in_use) {
+  *in_use_ = true;
+}
+
+Statement::~Statement() {
+  if (!in_use_) {
+    sqlite3_finalize(stmt_);
+    return;
+  }
+  // Reset ends the statement's read of the file (a half-read query would keep it open) and
+  // readies it for the next caller.
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  *in_use_ = false;
+}
 
 Statement& Statement::bind(int index, std::string_view text) {
   if (stmt_ && sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
@@ -74,7 +88,39 @@ Expected<Database> Database::open(const std::string& path) {
   return Database(db);
 }
 
-Database::~Database() { sqlite3_close(db_); }
+namespace {
+// Query texts come from the code, each built from constants; the bound only guards against one
+// that ever took a value into its text.
+constexpr std::size_t kMaxCachedStatements = 256;
+}  // namespace
+
+Database::Database(Database&& other) noexcept : db_(other.db_), cache_(std::move(other.cache_)) {
+  other.db_ = nullptr;
+  other.cache_.clear();
+}
+
+Database::~Database() {
+  for (auto& [sql, cached] : cache_) sqlite3_finalize(cached.stmt);
+  sqlite3_close(db_);
+}
+
+Statement Database::prepare(std::string_view sql) {
+  if (auto it = cache_.find(sql); it != cache_.end()) {
+    if (!it->second.in_use) return Statement(db_, it->second.stmt, &it->second.in_use);
+    return Statement(db_, sql);
+  }
+  if (cache_.size() >= kMaxCachedStatements) return Statement(db_, sql);
+  sqlite3_stmt* stmt = nullptr;
+  // Kept across calls: SQLite prepares it again by itself after a change of the schema.
+  if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+          SQLITE_OK ||
+      !stmt) {
+    sqlite3_finalize(stmt);
+    return Statement(db_, sql);  // fails the same way, and says why through failed()
+  }
+  auto& cached = cache_.emplace(std::string(sql), Cached{stmt, false}).first->second;
+  return Statement(db_, cached.stmt, &cached.in_use);
+}
 
 Status Database::exec(std::string_view sql) {
   char* message = nullptr;

@@ -107,11 +107,15 @@ Expected<std::unique_ptr<Storage>> Storage::open(const std::string& data_dir) {
   if (created)
     std::filesystem::permissions(data_dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
                                  ec);
-  auto db = Database::open((std::filesystem::path(data_dir) / "relay.sqlite3").string());
+  auto db = Database::open(file_in(data_dir));
   if (!db) return fail(db.error());
   std::unique_ptr<Storage> storage(new Storage(std::move(db).value()));
   if (auto migrated = storage->migrate(); !migrated) return fail(migrated.error());
   return storage;
+}
+
+std::string Storage::file_in(const std::string& data_dir) {
+  return (std::filesystem::path(data_dir) / "relay.sqlite3").string();
 }
 
 Status Storage::migrate() {
@@ -159,6 +163,15 @@ std::optional<DeviceRow> Storage::device_by_token_hash(const std::string& token_
   auto s = db_.prepare(std::string("SELECT ") + kDeviceColumns + " FROM devices WHERE token_hash = ?");
   s.bind(1, token_hash);
   return read_device(s);
+}
+
+std::optional<DevicePresence> Storage::presence(const std::string& id) {
+  auto s = db_.prepare("SELECT dnd, profile FROM devices WHERE id = ?");
+  s.bind(1, id);
+  if (!s.step()) return std::nullopt;
+  DevicePresence presence{s.integer(0) != 0, s.is_null(1) ? json(nullptr) : parse_stored(s.text(1))};
+  if (presence.profile.is_discarded()) presence.profile = nullptr;
+  return presence;
 }
 
 Status Storage::set_dnd(const std::string& id, bool dnd) {
@@ -320,6 +333,12 @@ std::optional<ActionRow> Storage::action(const std::string& id) {
   s.bind(1, id);
   if (!s.step()) return std::nullopt;
   return read_action(s);
+}
+
+bool Storage::has_action(const std::string& id) {
+  auto s = db_.prepare("SELECT 1 FROM actions WHERE id = ?");
+  s.bind(1, id);
+  return s.step();
 }
 
 Status Storage::set_phase(const std::string& id, const std::string& phase) {

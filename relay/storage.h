@@ -24,6 +24,12 @@ struct DeviceRow {
   nlohmann::json profile;  // null until the person shares a status
 };
 
+// What decides whether a device takes instant actions, beside its connection.
+struct DevicePresence {
+  bool dnd = false;
+  nlohmann::json profile;  // null until the person shares a status
+};
+
 struct PairLink {
   std::string pair;  // the pairing id
   std::string peer;  // the partner's device id
@@ -54,6 +60,8 @@ class Storage {
  public:
   // Opens (creating when needed) relay.sqlite3 in the directory.
   static Expected<std::unique_ptr<Storage>> open(const std::string& data_dir);
+  // The database file in a data directory.
+  static std::string file_in(const std::string& data_dir);
 
   // Devices
   Status add_device(const DeviceRow& device);
@@ -61,6 +69,7 @@ class Storage {
   Status remove_device(const std::string& id);
   std::optional<DeviceRow> device(const std::string& id);
   std::optional<DeviceRow> device_by_token_hash(const std::string& token_hash);
+  std::optional<DevicePresence> presence(const std::string& id);
   Status set_dnd(const std::string& id, bool dnd);
   Status set_profile(const std::string& id, const nlohmann::json& profile);
   // Devices whose shared mood and activity lapsed at or before `now` and are not yet reset.
@@ -97,6 +106,7 @@ class Storage {
   // Actions and letters
   Status add_action(const ActionRow& action);
   std::optional<ActionRow> action(const std::string& id);
+  bool has_action(const std::string& id);
   Status set_phase(const std::string& id, const std::string& phase);
   Status mark_replied(const std::string& id, const std::string& pair, const std::string& recipient);
   std::vector<ActionRow> letters_for(const std::string& recipient, const std::string& pair, std::int64_t now);

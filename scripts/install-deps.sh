@@ -15,8 +15,11 @@ PACKAGES=(
   clang libclang-rt-dev
   chromium
   xvfb xauth x11-utils xdotool imagemagick dbus dbus-x11 gnome-keyring libsecret-tools webkit2gtk-driver
-  optipng
+  optipng librsvg2-bin
   minisign
+  # The Debian packages' test: lintian and validators; systemd only for systemd-analyze (without
+  # systemd-sysv it does not become the machine's init).
+  lintian desktop-file-utils appstream man-db file iproute2 systemd
   fonts-noto-cjk fonts-dejavu-core
 )
 

@@ -45,20 +45,26 @@ command -v minisign >/dev/null || die "minisign is missing (bash scripts/install
 [[ "$host" =~ ^[A-Za-z0-9.-]+(:[0-9]+)?$ ]] || die "--host must be a host name with an optional port"
 [ -z "$notes" ] || [ -f "$notes" ] || die "no release notes at $notes"
 
-version=$(sed -n 's/^project(nookling VERSION \([0-9A-Za-z.+-]*\).*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || die "cannot read the version from CMakeLists.txt"
-arch=$(uname -m)
-platform_key="linux-$arch-tar"
-name="nookling-$version-linux-$arch.tar.gz"
 pubkey_setting=$(base64 -w0 "$pub")
 
 if [ "$do_build" = 1 ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  # The web app is built into the build folder: the checkout's dist/ belongs to the everyday
+  # build, which would otherwise embed this build's update site.
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNOOKLING_DIST_DIR="$(realpath -m "$build")/dist" \
     -DNOOKLING_UPDATE_HOST="$host" -DNOOKLING_UPDATER_PUBKEY="$pubkey_setting"
   cmake --build "$build" -j"${JOBS:-3}" --target nookling
 fi
 configured_key=$(sed -n 's/^NOOKLING_UPDATER_PUBKEY:STRING=//p' "$build/CMakeCache.txt")
 [ "$configured_key" = "$pubkey_setting" ] || die "$build was built with another public key than $pub"
+configured_host=$(sed -n 's/^NOOKLING_UPDATE_HOST:STRING=//p' "$build/CMakeCache.txt")
+[ "$configured_host" = "$host" ] || die "$build was built for the update site $configured_host, not $host"
+
+# The version the build put into the program (the project's, or the build's NOOKLING_VERSION).
+version=$(cat "$build/package-version.txt" 2>/dev/null || true)
+[[ "$version" =~ ^[0-9A-Za-z.+-]+$ ]] || die "cannot read the built version from $build/package-version.txt"
+arch=$(uname -m)
+platform_key="linux-$arch-tar"
+name="nookling-$version-linux-$arch.tar.gz"
 
 # The package: everything `cmake --install` puts under a prefix, in one top folder named after
 # the version (the updater unpacks it to ~/.local/lib/nookling/<version>).

@@ -1,9 +1,15 @@
 import { act } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { defaultSnapshot } from "./session/records";
 import { installFakeBridge, type FakeBridge } from "./shell/fake-bridge";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+// The first import of a view transforms its whole module graph, which takes long on a busy
+// machine; doing it once here leaves each test's own time to the routing itself.
+beforeAll(async () => {
+  await Promise.all([import("./view-router"), import("./session/start-session-window"), import("./pet/start-pet-window")]);
+}, 120_000);
 
 beforeEach(() => {
   document.body.className = "untouched";
@@ -25,6 +31,8 @@ async function route(search: string, shell: boolean, setup?: (bridge: FakeBridge
   }
   const { ViewRouter } = await import("./view-router");
   await act(async () => ViewRouter(search));
+  // The session and pet views load on demand on the start page: let their modules arrive.
+  await act(() => vi.dynamicImportSettled());
   await act(async () => new Promise((resolve) => setTimeout(resolve, 0)));
   return { bridge, root: document.getElementById("root")! };
 }
@@ -89,5 +97,34 @@ describe("ViewRouter", () => {
     const figures = [...root.querySelectorAll("main > .character-gallery .pet-art")];
     expect(figures.length).toBeGreaterThan(0);
     expect(new Set(figures.map((f) => f.getAttribute("data-avatar")))).toEqual(new Set([avatar]));
+  });
+});
+
+// Runs a window page's entry module inside the shell, as the page's one script does.
+async function openPage(entry: () => Promise<unknown>) {
+  vi.resetModules();
+  const bridge: FakeBridge = installFakeBridge();
+  for (const command of ["publish", "get_snapshot", "socket_open", "diagnostic_record"]) bridge.handle(command, () => null);
+  bridge.handle("native_info", () => ({ server: "https://relay.example.org", hidden: false }));
+  await act(async () => {
+    await entry();
+  });
+  await act(async () => new Promise((resolve) => setTimeout(resolve, 0)));
+  return { bridge, root: document.getElementById("root")! };
+}
+
+describe("the windows' own pages", () => {
+  it("the session page starts the relay logic and renders nothing", async () => {
+    const { bridge, root } = await openPage(() => import("./session/main"));
+    expect(bridge.calls.map((c) => c.command)).toContain("socket_open");
+    expect(root.innerHTML).toBe("");
+    expect(document.body.className).toBe("untouched");
+  });
+
+  it("the pet page shows the pet view on the transparent page", async () => {
+    const { bridge, root } = await openPage(() => import("./pet/main"));
+    expect(document.body.className).toBe("pet-page");
+    expect(root.querySelector(".pet-window")).not.toBeNull();
+    expect(bridge.calls.map((c) => c.command)).not.toContain("socket_open");
   });
 });

@@ -1,21 +1,16 @@
+import { lazy, Suspense } from "react";
 import { createRoot } from "react-dom/client";
-import { inShell, invoke } from "./shell";
+import { inShell } from "./shell";
 import { WindowLabels } from "./shell/window-labels";
-import { defaultProfile, defaultSnapshot } from "./session/records";
-import { RelaySessionManager } from "./session/manager/relay-session-manager";
-import { PetWindowView } from "./pet/pet-window-view";
+import { defaultProfile } from "./session/records";
 import { PanelView } from "./panel/panel-view";
 import { UpdaterPanel } from "./panel/updater-panel";
 import { AnimalGallery } from "./panel/animal-gallery";
 import { CharacterGallery } from "./panel/character-gallery";
 
-const START_FAILED = "联机模块初始化失败：";
-
-// A command's error text as it came; a script error as its type name and message.
-function reasonText(reason: unknown): string {
-  if (reason instanceof Error) return `${reason.name}: ${reason.message}`;
-  return String(reason);
-}
+// The session and pet windows load pages of their own (session.html, pet.html); here, on the
+// start page, their code is fetched only when the start page is asked for them.
+const PetWindowView = lazy(() => import("./pet/pet-window-view").then((m) => ({ default: m.PetWindowView })));
 
 // Runs once per page load: the `view` query picks what this window becomes.
 export function ViewRouter(search: string = window.location.search): void {
@@ -23,10 +18,7 @@ export function ViewRouter(search: string = window.location.search): void {
   const view = query.get("view");
 
   if (view === WindowLabels.manager && inShell) {
-    RelaySessionManager().catch((reason: unknown) => {
-      const snapshot = { ...defaultSnapshot(), error: START_FAILED + reasonText(reason) };
-      invoke("publish", { snapshot }).catch(() => {});
-    });
+    void import("./session/start-session-window").then((m) => m.startSessionWindow());
     return;
   }
 
@@ -46,7 +38,13 @@ function chooseView(view: string | null, query: URLSearchParams) {
       </main>
     );
   }
-  if (view === WindowLabels.pet && inShell) return <PetWindowView />;
+  if (view === WindowLabels.pet && inShell) {
+    return (
+      <Suspense fallback={null}>
+        <PetWindowView />
+      </Suspense>
+    );
+  }
   return (
     <>
       <UpdaterPanel />

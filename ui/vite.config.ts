@@ -8,8 +8,10 @@ const updateSiteFile =
   process.env.NOOKLING_UPDATE_SITE ?? new URL("../config/shared/update-site.json", import.meta.url).pathname;
 const updateSite: unknown = JSON.parse(readFileSync(updateSiteFile, "utf8"));
 
-// One module script, one style sheet and the images, written to ../dist, which the native
-// build embeds. No code splitting: the pages' policy admits exactly one script.
+// One page per window, each loading one module script of its own (shared code goes into chunks
+// that the script imports), written to ../dist, which the native build embeds: the start page
+// (the panel and the developer pages), the pet window's page and the session window's page,
+// which carries no rendering library.
 export default defineConfig({
   root: import.meta.dirname,
   base: "/",
@@ -19,7 +21,13 @@ export default defineConfig({
     emptyOutDir: true,
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
-    rolldownOptions: { output: { codeSplitting: false } },
+    rolldownOptions: {
+      input: {
+        index: resolve(import.meta.dirname, "index.html"),
+        pet: resolve(import.meta.dirname, "pet.html"),
+        session: resolve(import.meta.dirname, "session.html"),
+      },
+    },
   },
   // The dev server may also read the tables the relay service shares (config/shared).
   server: {

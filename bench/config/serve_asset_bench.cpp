@@ -36,7 +36,13 @@ void serve(benchmark::State& state, const std::string& request) {
   state.counters["plain_bytes"] = static_cast<double>(bytes);
 }
 
-void BM_ServeScriptBundle(benchmark::State& state) { serve(state, std::string(nookling::config::script_path(context()))); }
+// The start page's own script (the panel's entry; shared chunks are files like any other).
+void BM_ServeScriptBundle(benchmark::State& state) {
+  for (const auto& page : nookling::config::page_scripts(context())) {
+    if (page.page == "/index.html") return serve(state, std::string(page.script_path));
+  }
+  state.SkipWithError("the start page has no script");
+}
 void BM_ServeStartPage(benchmark::State& state) { serve(state, "/index.html?view=panel"); }
 void BM_ServeUnknownPathFallback(benchmark::State& state) { serve(state, "/panel/settings/"); }
 

@@ -9,10 +9,11 @@
 //   bash tests/shell/with_display.sh bash tests/e2e/webdriver_test.sh NOOKLING NOOKLING_RELAY \
 //     bench/e2e/gesture_bench.mjs --send-close build/tests/e2e/send_close_request [--gestures 100] [--idle-seconds 60]
 import { execFile } from "node:child_process";
-import { open, readdir, readFile } from "node:fs/promises";
+import { open } from "node:fs/promises";
 import { parseArgs, promisify } from "node:util";
 
 import { waitFor } from "../../tests/e2e/webdriver/client.mjs";
+import { cpuDuring } from "../../tests/e2e/webdriver/processes.mjs";
 import { Instance } from "../../tests/e2e/webdriver/instance.mjs";
 import { pairThroughPanels } from "../../tests/e2e/webdriver/pairing.mjs";
 import { world } from "../../tests/e2e/webdriver/world.mjs";
@@ -62,47 +63,6 @@ class LogFollower {
 
 function percentile(sorted, p) {
   return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
-}
-
-// The program and every process under it (web, network and GPU processes), with their names.
-async function processTree(root) {
-  const children = new Map();
-  for (const entry of await readdir("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    const stat = await readFile(`/proc/${entry}/stat`, "utf8").catch(() => "");
-    if (!stat) continue;
-    const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-    if (!children.has(ppid)) children.set(ppid, []);
-    children.get(ppid).push(Number(entry));
-  }
-  const found = [];
-  const visit = async (pid) => {
-    const name = (await readFile(`/proc/${pid}/comm`, "utf8").catch(() => "?")).trim();
-    found.push({ pid, name });
-    for (const child of children.get(pid) ?? []) await visit(child);
-  };
-  await visit(root);
-  return found;
-}
-
-const TICKS_PER_SECOND = Number((await promisify(execFile)("getconf", ["CLK_TCK"])).stdout.trim());
-
-async function cpuSeconds(pid) {
-  const stat = await readFile(`/proc/${pid}/stat`, "utf8").catch(() => "");
-  if (!stat) return 0;
-  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-  return (Number(fields[11]) + Number(fields[12])) / TICKS_PER_SECOND;  // utime + stime
-}
-
-// CPU use of each process of `root` over `run()`, as a share of one core.
-async function cpuDuring(root, run) {
-  const processes = await processTree(root);
-  const before = await Promise.all(processes.map(({ pid }) => cpuSeconds(pid)));
-  const start = performance.now();
-  await run();
-  const wall = (performance.now() - start) / 1000;
-  const after = await Promise.all(processes.map(({ pid }) => cpuSeconds(pid)));
-  return processes.map(({ pid, name }, i) => ({ pid, name, percent: ((after[i] - before[i]) / wall) * 100, wall }));
 }
 
 function printCpu(title, rows) {

@@ -2,6 +2,9 @@
 
 #include <boost/asio/post.hpp>
 
+#include <pthread.h>
+#include <time.h>
+
 #include <filesystem>
 #include <future>
 
@@ -71,6 +74,15 @@ Status BenchRelay::pair(RelayClient& owner, RelayClient& asker) {
   owner.set_aside().clear();
   asker.set_aside().clear();
   return {};
+}
+
+double BenchRelay::loop_cpu_seconds() const {
+  clockid_t clock;
+  timespec used{};
+  if (pthread_getcpuclockid(const_cast<std::thread&>(loop_).native_handle(), &clock) != 0 ||
+      clock_gettime(clock, &used) != 0)
+    return 0;
+  return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
 }
 
 ServerLoad BenchRelay::load() {

@@ -27,6 +27,9 @@ class BenchRelay {
   Status pair(RelayClient& owner, RelayClient& asker);
   // The relay's own count of what it holds, taken on its thread.
   ServerLoad load();
+  // Processor time the relay's event-loop thread has used so far: unlike the elapsed time, it
+  // does not grow when other programs share the machine.
+  double loop_cpu_seconds() const;
 
  private:
   BenchRelay() = default;

@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
       auto deadline = Steady::now() + kTimeLimit;
       std::atomic<int> refused{0};
       auto started = Steady::now();
+      double cpu_before = relay.value()->loop_cpu_seconds();
       std::vector<std::thread> threads;
       for (auto& c : couples) {
         Couple* couple = c.get();
@@ -120,6 +121,7 @@ int main(int argc, char** argv) {
       }
       for (auto& t : threads) t.join();
       double seconds = std::chrono::duration<double>(Steady::now() - started).count();
+      double cpu = relay.value()->loop_cpu_seconds() - cpu_before;
 
       std::vector<double> latencies;
       for (auto& c : couples)
@@ -135,6 +137,11 @@ int main(int argc, char** argv) {
       std::printf("  throughput  %.0f actions/s\n", latencies.size() / seconds);
       std::printf("  latency     p50 %.3f ms   p99 %.3f ms   max %.3f ms  (send to partner's action.received)\n",
                   percentile(0.50), percentile(0.99), latencies.empty() ? 0.0 : latencies.back());
+      // The relay's one thread is the bottleneck: its processor time per action bounds what
+      // one core can carry, however busy the machine is with the clients and everything else.
+      if (!latencies.empty())
+        std::printf("  relay cpu   %.1f us per action on its event-loop thread (one core: at most %.0f actions/s)\n",
+                    cpu * 1e6 / latencies.size(), cpu > 0 ? latencies.size() / cpu : 0.0);
       if (latencies.size() != static_cast<std::size_t>(pairs * actions)) status = 1;
     }
     couples.clear();

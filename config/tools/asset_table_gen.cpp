@@ -2,8 +2,10 @@
 //   nookling_asset_table_gen <dist dir> <output .cpp> <output depfile> [<function name>]
 // The source defines `const EmbeddedAssets& <function name>()` (default embedded_assets).
 // Every file under <dist dir> becomes one entry keyed by its absolute path under the app origin,
-// stored as one Brotli stream. The start page must load exactly one module script and no inline
-// script; that script's SHA-256 goes into the table for the page policy.
+// stored as one Brotli stream. There must be a start page (index.html); every HTML page must load
+// exactly one module script of the build and no inline script, and everything it links (module
+// preloads, style sheets, icons) must be in the build. Each page's script and its SHA-256 go into
+// the table for that page's policy.
 #include <brotli/encode.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
@@ -116,14 +118,28 @@ std::optional<std::string> attribute(std::string_view tag, std::string_view name
   return std::nullopt;
 }
 
-// The table key of the module script that the start page loads.
-std::string find_module_script(const std::string& page) {
+// A URL of a page's tag as a table key: without query or fragment, absolute under the origin.
+std::string table_key(std::string url) {
+  url = url.substr(0, url.find_first_of("?#"));
+  if (url.starts_with("./")) url.erase(0, 1);
+  if (!url.starts_with("/")) url.insert(url.begin(), '/');
+  return url;
+}
+
+struct PageLoads {
+  std::string script;              // table key of the one module script
+  std::vector<std::string> links;  // table keys of the files its <link> tags name
+};
+
+// What one HTML page (`name` is its table key, for messages) loads, checked against the rules.
+PageLoads page_loads(const std::string& name, const std::string& page) {
   const std::string lowered = lower(page);
+  PageLoads loads;
   std::vector<std::string> module_sources;
   std::size_t at = 0;
   while ((at = lowered.find("<script", at)) != std::string::npos) {
     const auto tag_end = lowered.find('>', at);
-    if (tag_end == std::string::npos) throw BuildError("index.html: unterminated <script> tag");
+    if (tag_end == std::string::npos) throw BuildError(name + ": unterminated <script> tag");
     const std::string_view tag(page.data() + at + 7, tag_end - at - 7);
     const auto close = lowered.find("</script", tag_end);
     const std::string_view body =
@@ -131,7 +147,7 @@ std::string find_module_script(const std::string& page) {
     const auto src = attribute(tag, "src");
     if (!src) {
       if (body.find_first_not_of(" \t\r\n") != std::string_view::npos) {
-        throw BuildError("index.html holds an inline script, which the page policy would block");
+        throw BuildError(name + " holds an inline script, which the page policy would block");
       }
     } else if (const auto type = attribute(tag, "type"); type && lower(*type) == "module") {
       module_sources.push_back(*src);
@@ -139,13 +155,19 @@ std::string find_module_script(const std::string& page) {
     at = tag_end;
   }
   if (module_sources.size() != 1) {
-    throw BuildError("index.html must load exactly one module script, found " + std::to_string(module_sources.size()));
+    throw BuildError(name + " must load exactly one module script, found " + std::to_string(module_sources.size()));
   }
-  std::string key = module_sources.front();
-  key = key.substr(0, key.find_first_of("?#"));
-  if (key.starts_with("./")) key.erase(0, 1);
-  if (!key.starts_with("/")) key.insert(key.begin(), '/');
-  return key;
+  loads.script = table_key(module_sources.front());
+  at = 0;
+  while ((at = lowered.find("<link", at)) != std::string::npos) {
+    const auto tag_end = lowered.find('>', at);
+    if (tag_end == std::string::npos) throw BuildError(name + ": unterminated <link> tag");
+    // Addresses with a scheme (data:, https:) are the page policy's to judge, not the build's.
+    const auto href = attribute(std::string_view(page.data() + at + 5, tag_end - at - 5), "href");
+    if (href && href->find(':') >= href->find('/')) loads.links.push_back(table_key(*href));
+    at = tag_end;
+  }
+  return loads;
 }
 
 std::string cpp_string_literal_lines(std::string_view bytes) {
@@ -219,16 +241,28 @@ int run(const fs::path& dist, const fs::path& output, const fs::path& depfile, c
   }
   std::ranges::sort(entries, {}, &Entry::key);
 
-  const auto start_page = std::ranges::find(entries, std::string("/index.html"), &Entry::key);
-  if (start_page == entries.end()) throw BuildError("the built web app has no index.html in " + dist.string());
+  const auto in_build = [&](const std::string& key) { return std::ranges::find(entries, key, &Entry::key) != entries.end(); };
+  if (!in_build("/index.html")) {
+    throw BuildError("the built web app has no index.html in " + dist.string());
+  }
   for (auto& entry : entries) entry.plain = read_file(entry.file);
 
-  const std::string script_key = find_module_script(start_page->plain);
-  const auto script = std::ranges::find(entries, script_key, &Entry::key);
-  if (script == entries.end()) {
-    throw BuildError("index.html loads " + script_key + ", which is not in " + dist.string());
+  struct Page {
+    std::string page, script, hash;
+  };
+  std::vector<Page> pages;
+  for (const auto& entry : entries) {
+    if (entry.content_type != "text/html") continue;
+    const PageLoads loads = page_loads(entry.key.substr(1), entry.plain);
+    for (const auto& linked : loads.links) {
+      if (!in_build(linked)) throw BuildError(entry.key.substr(1) + " links " + linked + ", which is not in " + dist.string());
+    }
+    const auto script = std::ranges::find(entries, loads.script, &Entry::key);
+    if (script == entries.end()) {
+      throw BuildError(entry.key.substr(1) + " loads " + loads.script + ", which is not in " + dist.string());
+    }
+    pages.push_back({entry.key, loads.script, script_hash(script->plain)});
   }
-  const std::string hash = script_hash(script->plain);
 
   // Quality 11 is slow on the large images; each file compresses on its own thread.
   std::vector<std::future<std::string>> jobs;
@@ -250,10 +284,15 @@ int run(const fs::path& dist, const fs::path& output, const fs::path& depfile, c
               std::to_string(entry.compressed.size()) + "}, " + std::to_string(entry.plain.size()) + ", \"" +
               std::string(entry.content_type) + "\"},\n";
   }
+  source += "};\n\n";
+  source += "const PageScript kPages[] = {\n";
+  for (const auto& page : pages) {
+    source += "    {" + cpp_string_literal_lines(page.page).substr(4) + ", " +
+              cpp_string_literal_lines(page.script).substr(4) + ", \"" + page.hash + "\"},\n";
+  }
   source += "};\n\n}  // namespace\n\n";
   source += "const EmbeddedAssets& " + function + "() {\n";
-  source += "  static const EmbeddedAssets table{kAssets, " + cpp_string_literal_lines(script_key).substr(4) +
-            ", \"" + hash + "\"};\n";
+  source += "  static const EmbeddedAssets table{kAssets, kPages};\n";
   source += "  return table;\n}\n\n}  // namespace nookling::config\n";
 
   std::string deps = depfile_escape(fs::absolute(output).string()) + ":";
@@ -266,7 +305,8 @@ int run(const fs::path& dist, const fs::path& output, const fs::path& depfile, c
   std::size_t stored = 0, plain = 0;
   for (const auto& entry : entries) stored += entry.compressed.size(), plain += entry.plain.size();
   std::cout << "asset table: " << entries.size() << " files, " << stored << " bytes stored for " << plain
-            << " plain; script " << script_key << " " << hash << "\n";
+            << " plain\n";
+  for (const auto& page : pages) std::cout << "  " << page.page << ": script " << page.script << " " << page.hash << "\n";
   return 0;
 }
 

@@ -37,6 +37,7 @@ Expected<std::unique_ptr<RelayClient>> RelayClient::connect(const std::string& h
   if (ec) return fail("bad address");
   client->ws_.next_layer().connect(endpoint, ec);
   if (ec) return fail("connect: " + ec.message());
+  client->ws_.next_layer().set_option(boost::asio::ip::tcp::no_delay(true), ec);
   client->read_limit_ = read_limit;
   client->ws_.handshake(host + ":" + std::to_string(port), "/ws", ec);
   if (ec) return fail("handshake: " + ec.message());

@@ -75,13 +75,20 @@ TEST_F(AssetLookupTest, FollowsTheLookupRules) {
 }
 
 TEST_F(AssetLookupTest, ServesTheFileWithItsTypeAndThePolicyOnHtmlOnly) {
+  auto start = serve_asset(*context_, "/?view=panel");
+  ASSERT_TRUE(start) << start.error();
+  ASSERT_TRUE(start.value().content_security_policy);
+  EXPECT_EQ(*start.value().content_security_policy, page_security_policy(*context_, "/index.html"));
+  EXPECT_NE(start.value().content_security_policy->find("script-src 'self' 'sha256-test';"), std::string::npos);
+
+  // A page without a script of its own in the table gets the policy without any hash.
   auto page = serve_asset(*context_, "/about");
   ASSERT_TRUE(page) << page.error();
   EXPECT_EQ(std::string(page.value().body->begin(), page.value().body->end()), "<!doctype html>about");
   EXPECT_EQ(page.value().content_type, "text/html");
   ASSERT_TRUE(page.value().content_security_policy);
-  EXPECT_EQ(*page.value().content_security_policy, page_security_policy(*context_));
-  EXPECT_NE(page_security_policy(*context_).find("script-src 'self' 'sha256-test';"), std::string::npos);
+  EXPECT_EQ(*page.value().content_security_policy, content_security_policy(*context_));
+  EXPECT_EQ(page_security_policy(*context_, "/about.html"), content_security_policy(*context_));
 
   auto script = serve_asset(*context_, "/assets/app.js");
   ASSERT_TRUE(script) << script.error();

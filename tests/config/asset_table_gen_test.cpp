@@ -34,9 +34,16 @@ TEST(AssetTableGenerator, CompiledTableGivesBackEveryFileExactly) {
     EXPECT_TRUE(std::string(served.value().body->begin(), served.value().body->end()) == bytes) << path;
   }
   EXPECT_TRUE(std::ranges::is_sorted(table.assets, {}, &Asset::path));
-  EXPECT_EQ(table.script_path, "/assets/app.js");
-  // SHA-256 of the bundle's text, console.log("??/", '\\', "\"", `??=`); and a newline, in base64.
-  EXPECT_EQ(table.script_hash, "'sha256-+9XyGaTpIiJWiepIjkqz1/Zogx25nHc8WvjnIXSv1K0='");
+  // Every page with its one script, by page; the hash is the SHA-256 of the script's text in base64:
+  // console.log("??/", '\\', "\"", `??=`); and a newline for the start page's, "export {};" and a
+  // newline for the nested page's.
+  ASSERT_EQ(table.pages.size(), 2u);
+  EXPECT_EQ(table.pages[0].page, "/index.html");
+  EXPECT_EQ(table.pages[0].script_path, "/assets/app.js");
+  EXPECT_EQ(table.pages[0].script_hash, "'sha256-+9XyGaTpIiJWiepIjkqz1/Zogx25nHc8WvjnIXSv1K0='");
+  EXPECT_EQ(table.pages[1].page, "/nested/deep/page.html");
+  EXPECT_EQ(table.pages[1].script_path, "/assets/deep.js");
+  EXPECT_EQ(table.pages[1].script_hash, "'sha256-jmCbtxwguFjHfw6fkLsTGduEd7E/n5ZfGh4YUkv1CIE='");
 }
 
 struct GeneratorRun {
@@ -80,24 +87,38 @@ class GeneratorFailures : public ::testing::Test {
 TEST_F(GeneratorFailures, RefusesWebAppsThePageCannotRunFrom) {
   const std::string module = "<script type=\"module\" src=\"/assets/a.js\"></script>";
   struct Case {
+    std::string file;  // the page under test; any other page of the case is a sound start page
     std::string page;
     std::string error;
   };
   const Case cases[] = {
-      {"<html><body>no script</body></html>", "index.html must load exactly one module script, found 0"},
-      {module + "<script type=module src='/assets/b.js'></script>",
+      {"index.html", "<html><body>no script</body></html>", "index.html must load exactly one module script, found 0"},
+      {"index.html", module + "<script type=module src='/assets/b.js'></script>",
        "index.html must load exactly one module script, found 2"},
-      {module + "<script>alert(1)</script>", "index.html holds an inline script, which the page policy would block"},
-      {"<script type=\"module\" src=\"/assets/missing.js\"></script>", "index.html loads /assets/missing.js, which is not in"},
+      {"index.html", module + "<script>alert(1)</script>",
+       "index.html holds an inline script, which the page policy would block"},
+      {"index.html", "<script type=\"module\" src=\"/assets/missing.js\"></script>",
+       "index.html loads /assets/missing.js, which is not in"},
+      {"index.html", module + "<link rel=\"modulepreload\" href=\"/assets/gone.js\">",
+       "index.html links /assets/gone.js, which is not in"},
+      // Every page is held to the same rules, not the start page alone.
+      {"pet.html", "<html><body>no script</body></html>", "pet.html must load exactly one module script, found 0"},
+      {"pet.html", module + "<script>alert(1)</script>", "pet.html holds an inline script, which the page policy would block"},
+      {"nested/page.htm", module + module, "nested/page.htm must load exactly one module script, found 2"},
+      {"session.html", module + "<link rel=stylesheet href=/assets/gone.css>",
+       "session.html links /assets/gone.css, which is not in"},
   };
   write("assets/a.js", "a()");
   write("assets/b.js", "b()");
+  fs::create_directories(root_ / "dist" / "nested");
   for (const auto& c : cases) {
-    write("index.html", c.page);
+    write("index.html", module);
+    write(c.file, c.page);
     const GeneratorRun run = generate(root_ / "dist");
     EXPECT_EQ(run.status, 1) << c.page;
     EXPECT_NE(run.errors.find(c.error), std::string::npos) << run.errors;
     EXPECT_FALSE(fs::exists(root_ / "out.cpp")) << c.page;
+    fs::remove(root_ / "dist" / c.file);
   }
 }
 
@@ -112,9 +133,16 @@ TEST_F(GeneratorFailures, RefusesAMissingWebApp) {
   EXPECT_NE(run.errors.find("has no index.html"), std::string::npos) << run.errors;
 }
 
-TEST_F(GeneratorFailures, AcceptsAStartPageWithOneModuleScriptAndWritesTheDepfile) {
+TEST_F(GeneratorFailures, AcceptsPagesWithOneModuleScriptAndWritesTheDepfile) {
   write("index.html", "<SCRIPT crossorigin TYPE=\"module\" SRC=\"./assets/a.js?v=1\"></SCRIPT>");
+  // A second page with its own script, the shared chunk preloaded, a style sheet, and an icon
+  // given inline, which the page policy (not the build) judges.
+  write("pet.html",
+        "<script type=module src=/assets/b.js></script><link rel=modulepreload href=\"/assets/a.js\">"
+        "<link rel=\"stylesheet\" href=\"./assets/b.css?v=2\"><link rel=icon href=\"data:image/png;base64,AA==\">");
   write("assets/a.js", "a()");
+  write("assets/b.js", "import './a.js';");
+  write("assets/b.css", "p{}");
   const GeneratorRun run = generate(root_ / "dist");
   ASSERT_EQ(run.status, 0) << run.errors;
   std::ifstream depfile(root_ / "out.d");
@@ -127,6 +155,12 @@ TEST_F(GeneratorFailures, AcceptsAStartPageWithOneModuleScriptAndWritesTheDepfil
   EXPECT_TRUE(lists(root_ / "dist" / "assets" / "a.js")) << text.str();
   EXPECT_TRUE(lists(root_ / "dist" / "index.html")) << text.str();
   EXPECT_TRUE(lists(root_ / "dist" / "assets")) << text.str();  // an added file changes the folder
+
+  std::ifstream table(root_ / "out.cpp");
+  std::ostringstream source;
+  source << table.rdbuf();
+  EXPECT_NE(source.str().find("{\"/index.html\", \"/assets/a.js\", \"'sha256-"), std::string::npos) << source.str();
+  EXPECT_NE(source.str().find("{\"/pet.html\", \"/assets/b.js\", \"'sha256-"), std::string::npos) << source.str();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "config/app_context.h"
@@ -67,31 +68,70 @@ TEST_F(EmbeddedAssetsTest, EveryDistFileIsServedByteForByte) {
   }
 }
 
-TEST_F(EmbeddedAssetsTest, ScriptHashIsTheBundleDigestAndGoesToScriptSrcOnly) {
-  const auto files = dist_files();
-  const std::string& page = files.at("/index.html");
-  // The one module script the start page loads.
-  const auto src = page.find("src=\"/assets/");
-  ASSERT_NE(src, std::string::npos);
-  const std::string script = page.substr(src + 5, page.find('"', src + 5) - src - 5);
-  const std::string expected_hash = sha256_source(files.at(script));
-  EXPECT_EQ(expected_hash.size(), 53u);
-  EXPECT_EQ(script_hash(*context_), expected_hash);
+// The table key of the one module script an HTML page of the build loads.
+std::string module_script_of(const std::string& page) {
+  const auto tag = page.find("<script type=\"module\"");
+  const auto src = page.find("src=\"", tag);
+  if (tag == std::string::npos || src == std::string::npos) return {};
+  return page.substr(src + 5, page.find('"', src + 5) - src - 5);
+}
 
-  auto served = serve_asset(*context_, "/");
-  ASSERT_TRUE(served) << served.error();
-  EXPECT_EQ(served.value().path, "/index.html");
-  EXPECT_EQ(served.value().content_type, "text/html");
-  ASSERT_TRUE(served.value().content_security_policy);
-  const std::string header = *served.value().content_security_policy;
+const PageScript* page_script(const AppContext& context, std::string_view page) {
+  for (const auto& entry : page_scripts(context)) {
+    if (entry.page == page) return &entry;
+  }
+  return nullptr;
+}
+
+TEST_F(EmbeddedAssetsTest, EachPageIsSentWithItsOwnScriptsDigestInScriptSrcOnly) {
+  const auto files = dist_files();
   const std::string policy(kContentSecurityPolicy);
-  EXPECT_EQ(directive(header, "script-src"), "script-src 'self' " + expected_hash);
-  EXPECT_EQ(directive(header, "style-src"), "style-src 'self' 'unsafe-inline'");
-  EXPECT_EQ(directive(header, "style-src"), directive(policy, "style-src"));
-  // Nothing else changes: taking the hash out gives the configured policy back.
-  std::string without_hash = header;
-  without_hash.erase(without_hash.find(" " + expected_hash), expected_hash.size() + 1);
-  EXPECT_EQ(without_hash, policy);
+  std::size_t pages = 0;
+  for (const auto& [path, bytes] : files) {
+    if (content_type_for_path(path) != "text/html") continue;
+    SCOPED_TRACE(path);
+    ++pages;
+    const std::string script = module_script_of(bytes);
+    ASSERT_TRUE(files.contains(script)) << script;
+    const std::string expected_hash = sha256_source(files.at(script));
+    EXPECT_EQ(expected_hash.size(), 53u);
+    const PageScript* entry = page_script(*context_, path);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->script_path, script);
+    EXPECT_EQ(entry->script_hash, expected_hash);
+
+    auto served = serve_asset(*context_, path);
+    ASSERT_TRUE(served) << served.error();
+    EXPECT_EQ(served.value().content_type, "text/html");
+    ASSERT_TRUE(served.value().content_security_policy);
+    const std::string header = *served.value().content_security_policy;
+    EXPECT_EQ(header, page_security_policy(*context_, path));
+    EXPECT_EQ(directive(header, "script-src"), "script-src 'self' " + expected_hash);
+    EXPECT_EQ(directive(header, "style-src"), "style-src 'self' 'unsafe-inline'");
+    EXPECT_EQ(directive(header, "style-src"), directive(policy, "style-src"));
+    // Nothing else changes: taking the hash out gives the configured policy back.
+    std::string without_hash = header;
+    without_hash.erase(without_hash.find(" " + expected_hash), expected_hash.size() + 1);
+    EXPECT_EQ(without_hash, policy);
+  }
+  EXPECT_EQ(page_scripts(*context_).size(), pages);
+}
+
+TEST_F(EmbeddedAssetsTest, EveryWindowLoadsAPageOfItsOwnWithItsLabelAsView) {
+  std::set<std::string> pages;
+  for (const auto& window : windows(*context_)) {
+    SCOPED_TRACE(window.label);
+    const auto query = window.page.find('?');
+    ASSERT_NE(query, std::string::npos);
+    EXPECT_EQ(window.page.substr(query), "?view=" + window.label);
+    const std::string page = "/" + window.page.substr(0, query);
+    auto served = serve_asset(*context_, window.page);
+    ASSERT_TRUE(served) << served.error();
+    EXPECT_EQ(served.value().path, page);  // its own page, not the start page's fallback
+    EXPECT_NE(page_script(*context_, page), nullptr);
+    pages.insert(page);
+  }
+  EXPECT_EQ(pages.size(), windows(*context_).size());
 }
 
 TEST_F(EmbeddedAssetsTest, EveryUnknownPathGetsTheStartPageWithThePolicy) {
@@ -100,9 +140,11 @@ TEST_F(EmbeddedAssetsTest, EveryUnknownPathGetsTheStartPageWithThePolicy) {
     auto served = serve_asset(*context_, request);
     ASSERT_TRUE(served) << served.error();
     EXPECT_EQ(served.value().path, "/index.html") << request;
-    EXPECT_EQ(served.value().content_security_policy, page_security_policy(*context_)) << request;
+    EXPECT_EQ(served.value().content_security_policy, page_security_policy(*context_, "/index.html")) << request;
   }
-  auto script = serve_asset(*context_, std::string(script_path(*context_)) + "?v=1");
+  const PageScript* start = page_script(*context_, "/index.html");
+  ASSERT_NE(start, nullptr);
+  auto script = serve_asset(*context_, std::string(start->script_path) + "?v=1");
   ASSERT_TRUE(script) << script.error();
   EXPECT_EQ(script.value().content_type, "text/javascript");
   EXPECT_FALSE(script.value().content_security_policy);

@@ -28,7 +28,9 @@ inline std::map<std::string, std::string> fixture_files() {
   }
   files["/assets/noise.png"] = noise;
   files["/assets/empty.json"] = "";
-  files["/nested/deep/page.html"] = "<!doctype html><p>deep</p>\n";
+  files["/nested/deep/page.html"] =
+      "<!doctype html><script type=\"module\" src=\"/assets/deep.js\"></script><p>deep</p>\n";
+  files["/assets/deep.js"] = "export {};\n";
   files["/with space.svg"] = "<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
   files["/\xE4\xB8\xAD\xE6\x96\x87.txt"] = "\xE4\xB8\xAD\xE6\x96\x87";
   return files;

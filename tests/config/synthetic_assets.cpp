@@ -30,7 +30,8 @@ EmbeddedAssets SyntheticAssets::table(std::string_view script_hash) {
   assets_.clear();
   for (const auto& file : files_) assets_.push_back({file.path, file.compressed, file.plain_size, file.content_type});
   std::ranges::sort(assets_, {}, &Asset::path);
-  return {assets_, "/assets/app.js", script_hash};
+  start_page_ = {"/index.html", "/assets/app.js", script_hash};
+  return {assets_, {&start_page_, 1}};
 }
 
 }  // namespace nookling::config::testing

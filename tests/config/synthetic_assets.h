@@ -17,6 +17,7 @@ class SyntheticAssets {
   // Adds a file; `compressed` defaults to the Brotli stream of `plain`.
   SyntheticAssets& add(std::string path, std::string plain, std::string content_type,
                        std::optional<std::string> compressed = std::nullopt);
+  // The table, in which the start page loads "/assets/app.js" with the hash `script_hash`.
   EmbeddedAssets table(std::string_view script_hash = "'sha256-test'");
 
  private:
@@ -27,6 +28,7 @@ class SyntheticAssets {
   };
   std::deque<File> files_;  // stable addresses for the views in assets_
   std::vector<Asset> assets_;
+  PageScript start_page_{};
 };
 
 }  // namespace nookling::config::testing

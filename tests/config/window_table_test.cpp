@@ -21,11 +21,11 @@ TEST(WindowTable, HoldsTheThreeWindowsInCreationOrder) {
     bool visible, decorations, transparent, always_on_top, skip_taskbar, resizable, focus;
   };
   const Expected expected[] = {
-      {"manager", "index.html?view=manager", "联机管理", 100, 100, std::nullopt,
+      {"manager", "session.html?view=manager", "联机管理", 100, 100, std::nullopt,
        false, true, false, false, true, true, true},
       {"panel", "index.html?view=panel", "Nookling", 570, 770, Size{{500, 650}},
        true, true, false, false, false, true, true},
-      {"pet", "index.html?view=pet", "桌宠", 240, 250, std::nullopt,
+      {"pet", "pet.html?view=pet", "桌宠", 240, 250, std::nullopt,
        false, false, true, true, true, false, false},
   };
   for (std::size_t i = 0; i < 3; ++i) {

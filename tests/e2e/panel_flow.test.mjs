@@ -2,11 +2,10 @@
 // the relay's log: pairing by code, a care action, a note and a drawing, the inbox and a reply,
 // receipts reaching "shown", drafts surviving a restart, and revoking the pair.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
 import { waitFor } from "./webdriver/client.mjs";
-import { photographEachStep, snapPanel, startCouple } from "./webdriver/couple.mjs";
-import { Instance } from "./webdriver/instance.mjs";
+import { coupleForScript, photographEachStep, snapPanel, startAgain } from "./webdriver/couple.mjs";
 import { entryOf, openMailBox, sendNote, sendSettled } from "./webdriver/letters.mjs";
 import { PAIRED_STATUS, pairThroughPanels, UNPAIRED_STATUS } from "./webdriver/pairing.mjs";
 import { waitForRelayLine, world } from "./webdriver/world.mjs";
@@ -20,12 +19,7 @@ const DRAFT = "还没写完的草稿：记得带伞";
 
 let a;
 let b;
-before(async () => {
-  [a, b] = await startCouple();
-});
-after(async () => {
-  await Promise.all([a?.stop(), b?.stop()]);
-});
+coupleForScript((couple) => ([a, b] = couple), () => [a, b]);
 photographEachStep("panel-flow");
 const snap = (instance, name) => snapPanel(instance, `panel-${name}`);
 
@@ -113,8 +107,7 @@ test("a note draft typed in A survives quitting and starting A again", async () 
   await panelA.type("#note-text", DRAFT);
   await panelA.waitForText("#note-counter", `${[...DRAFT].length} / `);
   assert.equal(await a.quit(), true, "A ends by Ctrl+Q");
-  a = await Instance.start("qa-a");
-  await a.placeAt(0);
+  a = await startAgain("qa-a");
   panelA = await a.panel();
   await panelA.waitForText("#peer-status", PAIRED_STATUS);
   await openMailBox(panelA);

@@ -2,10 +2,10 @@
 // on their own, the letter sent before the restart is still in B's inbox once, and the one sent
 // after it arrives once too.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
 import { waitFor } from "./webdriver/client.mjs";
-import { photographEachStep, snapPanel, startCouple } from "./webdriver/couple.mjs";
+import { coupleForScript, photographEachStep, snapPanel } from "./webdriver/couple.mjs";
 import { entryIds, openMailBox, sendNote } from "./webdriver/letters.mjs";
 import { PAIRED_STATUS, pairThroughPanels } from "./webdriver/pairing.mjs";
 import { relayLines, restartRelay, world } from "./webdriver/world.mjs";
@@ -15,12 +15,7 @@ const AFTER = "重启后的信";
 
 let a;
 let b;
-before(async () => {
-  [a, b] = await startCouple();
-});
-after(async () => {
-  await Promise.all([a?.stop(), b?.stop()]);
-});
+coupleForScript((couple) => ([a, b] = couple), () => [a, b]);
 photographEachStep("relay-restart");
 
 // B's notes once both letters' ids are known to the inbox; each id shown once.

@@ -3,11 +3,12 @@
 // A proposes a memory and B confirms it; an icebreaker task goes from A's invitation to an
 // agreement both confirmed.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
 import { waitFor } from "./webdriver/client.mjs";
-import { photographEachStep, snapPanel, startCouple } from "./webdriver/couple.mjs";
+import { coupleForScript, photographEachStep, snapPanel } from "./webdriver/couple.mjs";
 import { pairThroughPanels } from "./webdriver/pairing.mjs";
+import { openRoomTab } from "./webdriver/room.mjs";
 
 // WebKit's automation types one UTF-16 unit per key: every text here stays in the basic plane.
 const MOON = "晚上一起看月亮吧";
@@ -21,20 +22,9 @@ const TASK = "#room .room-icebreaker .room-task";
 
 let a;
 let b;
-before(async () => {
-  [a, b] = await startCouple();
-});
-after(async () => {
-  await Promise.all([a?.stop(), b?.stop()]);
-});
+coupleForScript((couple) => ([a, b] = couple), () => [a, b]);
 photographEachStep("room-flow");
 const snap = (instance, name) => snapPanel(instance, `room-${name}`);
-
-// The room's tab with this label ("聊天", "我们", "宠物"), once it is the one shown.
-async function openTab(panel, label) {
-  await panel.clickText("#room nav.room-tabs button", label);
-  await panel.waitForText("#room nav.room-tabs button.selected", label);
-}
 
 // The texts of the chat list as it stands.
 async function chatTexts(panel) {
@@ -86,14 +76,14 @@ test("A writes two chat messages; B sees both and its search finds only the one 
 
 test("A proposes a memory; B confirms it and both see it confirmed", async () => {
   const panelA = await a.panel();
-  await openTab(panelA, "我们");
+  await openRoomTab(panelA, "我们");
   await panelA.type(".room-memories textarea", MEMORY);
   await panelA.clickText(".room-memories button:not([disabled])", "请TA一起确认");
   await waitFor("A's memory box to empty", async () => (await panelA.value(".room-memories textarea")) === "");
   await panelA.waitForText(".room-memories .room-memory", (text) => text.includes(MEMORY) && text.includes("等TA确认"));
 
   const panelB = await b.panel();
-  await openTab(panelB, "我们");
+  await openRoomTab(panelB, "我们");
   await panelB.waitForText(".room-memories .room-memory", (text) => text.includes(MEMORY) && text.includes("TA邀请你确认"));
   await panelB.clickText(".room-memories .room-memory button:not([disabled])", "我也记得");
   for (const panel of [panelA, panelB]) {
@@ -114,10 +104,10 @@ test("B allows icebreaker tasks; A's task goes from invitation to an agreement b
     const [, box] = await panelB.findAll("#room .room-settings input[type=checkbox]");
     return (await panelB.elementProperty(box, "checked")) === true;
   });
-  await openTab(panelB, "聊天");
+  await openRoomTab(panelB, "聊天");
 
   const panelA = await a.panel();
-  await openTab(panelA, "聊天");
+  await openRoomTab(panelA, "聊天");
   await panelA.click("#room .room-icebreaker > summary");
   await panelA.type("#room .room-icebreaker > label textarea", GOAL);
   await panelA.clickText("#room .room-icebreaker > button:not([disabled])", "准备一个任务");

@@ -40,5 +40,15 @@ NOOKLING="$NOOKLING" NOOKLING_SERVER="$SERVER" NOOKLING_RELAY_LOG="$RELAY_LOG" \
   NOOKLING_DEVICE_QA_A="${DEVICE[qa-a]}" NOOKLING_DEVICE_QA_B="${DEVICE[qa-b]}" NOOKLING_E2E_WORK="$WORK/script" \
   NOOKLING_RELAY="$RELAY" NOOKLING_RELAY_DATA="$RELAY_DATA" NOOKLING_RELAY_PID="$RELAY_PID" \
   node "$SCRIPT" "$@" || status=$?
-[ "$status" -eq 0 ] || show_world_logs
+if [ "$status" -ne 0 ]; then
+  show_world_logs
+  # The drivers' logs carry what the programs wrote, a crash at start included.
+  for log in "$WORK"/script/*.log; do
+    [ -e "$log" ] && { echo "---- script/$(basename "$log")"; grep -v "Failed to set fd limit" "$log" || true; }
+  done
+  # And each profile's coded events (network, transport, login troubles).
+  for log in "$XDG_DATA_HOME"/com.nookling.app/*/diagnostics.json; do
+    [ -e "$log" ] && { echo "---- $(basename "$(dirname "$log")")/diagnostics.json"; cat "$log"; echo; }
+  done
+fi
 exit "$status"

@@ -1,6 +1,7 @@
 // Instant actions and letters between partners, with their receipts.
 #include <gtest/gtest.h>
 
+#include "relay/instant_actions.h"
 #include "relay/random_ids.h"
 #include "relay_fixture.h"
 
@@ -184,6 +185,61 @@ TEST_F(SmallMailbox, AFullMailboxRefusesFurtherLettersButNotInstantActions) {
   EXPECT_EQ(send_action(*sender_, random_uuid(), "note", {{"text", std::string(480, 'x')}})["error"], "CAPACITY");
   EXPECT_EQ(send_action(*sender_, random_uuid(), "note", {{"text", "hi"}})["phase"], "stored");
   EXPECT_EQ(send_action(*sender_, random_uuid(), "pat")["phase"], "accepted");
+}
+
+TEST_F(Actions, ALetterAnsweredStoredIsInTheFileAndAnInstantActionNeverIs) {
+  std::string letter = random_uuid(), instant = random_uuid();
+  ASSERT_EQ(send_action(*sender_, letter, "note", {{"text", "hi"}})["phase"], "stored");
+  // Another connection to the file already finds it: the answer left after the commit.
+  EXPECT_TRUE(admin_storage_->has_action(letter));
+  ASSERT_EQ(send_action(*sender_, instant, "pat")["phase"], "accepted");
+  EXPECT_FALSE(admin_storage_->has_action(instant));
+  // Ids stay unique across both kinds.
+  EXPECT_EQ(send_action(*sender_, letter, "pat")["error"], "INVALID");
+  EXPECT_EQ(send_action(*sender_, instant, "note", {{"text", "again"}})["error"], "INVALID");
+}
+
+TEST(InstantActionStore, KeepsTheLatestPerRecipientAndForgetsByPairAndTime) {
+  InstantActions store;
+  auto row = [](const std::string& id, const std::string& pair, const std::string& to, std::int64_t expires) {
+    ActionRow r;
+    r.id = id, r.pair = pair, r.recipient = to, r.expires = expires, r.phase = "accepted";
+    r.record = {{"id", id}};
+    return r;
+  };
+  store.add(row("1", "p", "b", 100), 2);
+  store.add(row("2", "p", "b", 200), 2);
+  store.add(row("3", "p", "b", 300), 2);  // b keeps two: the oldest goes
+  store.add(row("4", "q", "d", 100), 2);
+  EXPECT_EQ(store.find("1"), nullptr);
+  ASSERT_NE(store.find("2"), nullptr);
+  EXPECT_TRUE(store.find("2")->record.is_null());  // the record went to the partner; it is not kept
+  EXPECT_EQ(store.size(), 3u);
+
+  store.expire(200);
+  EXPECT_EQ(store.find("2"), nullptr);
+  EXPECT_EQ(store.find("4"), nullptr);
+  EXPECT_NE(store.find("3"), nullptr);
+  store.forget_pair("p");
+  EXPECT_EQ(store.size(), 0u);
+}
+
+class FewInstantActions : public Actions {
+ protected:
+  void SetUp() override {
+    limits_.instant_actions_kept = 2;
+    Actions::SetUp();
+  }
+};
+
+TEST_F(FewInstantActions, ReceiptsReachTheLatestInstantActionsOnly) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 3; ++i) {
+    ids.push_back(random_uuid());
+    ASSERT_EQ(send_action(*sender_, ids.back(), "poke")["phase"], "accepted");
+  }
+  EXPECT_EQ(outcome(partner_->request({{"op", "action.ack"}, {"id", ids[0]}, {"phase", "shown"}})), "INVALID");
+  EXPECT_EQ(outcome(partner_->request({{"op", "action.ack"}, {"id", ids[2]}, {"phase", "shown"}})), "ok");
 }
 
 }  // namespace

@@ -144,7 +144,17 @@ void GtkShellImpl::set_window_event_handler(std::function<bool(const std::string
 }
 
 Status GtkShellImpl::create_windows() {
+  // The shown windows first: the one web process takes their pages first, so the window a user
+  // waits for paints sooner than when it loads behind the hidden ones.
+  std::vector<const config::WindowConfig*> order;
   for (const auto& config : options_.windows) {
+    if (config.visible) order.push_back(&config);
+  }
+  for (const auto& config : options_.windows) {
+    if (!config.visible) order.push_back(&config);
+  }
+  for (const auto* shown_first : order) {
+    const auto& config = *shown_first;
     if (find(config.label)) return fail("a window labelled " + config.label + " already exists");
     ViewResources resources;
     resources.context = context_;

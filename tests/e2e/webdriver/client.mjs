@@ -29,8 +29,12 @@ export async function call(base, method, path, body) {
   return value;
 }
 
+// The driver's answer once it has dropped a session (its program or page ended): no wait on that
+// session can succeed any more.
+export const SESSION_GONE = "invalid session id";
+
 // Polls `probe` until it returns something other than undefined/false/null, or throws the last
-// error (or a time-out naming `what`) after `timeoutMs`.
+// error (or a time-out naming `what`) after `timeoutMs`; a dropped session ends the wait at once.
 export async function waitFor(what, probe, timeoutMs = 30_000) {
   const end = Date.now() + timeoutMs;
   let lastError;
@@ -40,6 +44,7 @@ export async function waitFor(what, probe, timeoutMs = 30_000) {
       if (result !== undefined && result !== false && result !== null) return result;
       lastError = undefined;
     } catch (error) {
+      if (error instanceof WebDriverError && error.error === SESSION_GONE) throw error;
       lastError = error;
     }
     if (Date.now() > end) {
@@ -72,6 +77,8 @@ export class Session {
 
   // Runs a function body in the page; `args` are its arguments.
   execute(script, args = []) { return this.command("POST", "/execute/sync", { script, args }); }
+  // The same for a body that ends by calling its last argument with the result.
+  executeAsync(script, args = []) { return this.command("POST", "/execute/async", { script, args }); }
 
   async findAll(selector) {
     const found = await this.command("POST", "/elements", { using: "css selector", value: selector });
@@ -94,6 +101,9 @@ export class Session {
   }
 
   elementText(element) { return this.command("GET", `/element/${element}/text`); }
+  // The element's text as the page lays it out, for elements the driver's own reading takes for
+  // hidden and reads as empty (the pet window's badges, for one).
+  layoutText(element) { return this.execute("return arguments[0].innerText;", [{ [ELEMENT_KEY]: element }]); }
   elementAttribute(element, name) { return this.command("GET", `/element/${element}/attribute/${name}`); }
   elementProperty(element, name) { return this.command("GET", `/element/${element}/property/${name}`); }
   elementEnabled(element) { return this.command("GET", `/element/${element}/enabled`); }
@@ -141,15 +151,24 @@ export class Session {
   async value(selector) { return this.elementProperty(await this.find(selector), "value"); }
 
   // Waits until the text of `selector` satisfies `accept` (a string it must contain, or a test).
-  waitForText(selector, accept, timeoutMs) {
+  // A time-out names what the elements last showed instead.
+  async waitForText(selector, accept, timeoutMs) {
     const test = typeof accept === "string" ? (text) => text.includes(accept) : accept;
-    return waitFor(`"${selector}" to show ${typeof accept === "string" ? `"${accept}"` : "the expected text"}`, async () => {
-      for (const element of await this.findAll(selector)) {
-        const text = await this.elementText(element);
-        if (test(text)) return text;
-      }
-      return undefined;
-    }, timeoutMs);
+    let seen = [];
+    try {
+      return await waitFor(`"${selector}" to show ${typeof accept === "string" ? `"${accept}"` : "the expected text"}`, async () => {
+        seen = [];
+        for (const element of await this.findAll(selector)) {
+          const text = await this.elementText(element);
+          if (test(text)) return text;
+          seen.push(text);
+        }
+        return undefined;
+      }, timeoutMs);
+    } catch (error) {
+      if (seen.length > 0) error.message += ` (it showed ${JSON.stringify(seen.slice(0, 5))})`;
+      throw error;
+    }
   }
 
   elementRect(element) { return this.command("GET", `/element/${element}/rect`); }

@@ -1,21 +1,54 @@
 // Two instances side by side on the 1280-pixel test screen, A's windows in the left half and
 // B's in the right, and the pictures taken of them while a script runs.
 import { writeFile } from "node:fs/promises";
-import { afterEach } from "node:test";
+import { after, afterEach, before } from "node:test";
 
 import { Instance } from "./instance.mjs";
 import { photograph } from "./x11.mjs";
 import { shotPath } from "./world.mjs";
 
 const SCREEN_HALF = 640;
+// Where each profile's panel stands on the top edge.
+const LEFT_EDGE = { "qa-a": 0, "qa-b": SCREEN_HALF };
 
 // Starts qa-a and qa-b and places them apart: without a window manager they would cover each
 // other, and a covered page draws no frames.
+// When either fails to start, the one that did is stopped: a program left running would keep the
+// script from ending until the test's time limit.
 export async function startCouple() {
-  const [a, b] = await Promise.all([Instance.start("qa-a"), Instance.start("qa-b")]);
-  await a.placeAt(0);
-  await b.placeAt(SCREEN_HALF);
+  const started = await Promise.allSettled([Instance.start("qa-a"), Instance.start("qa-b")]);
+  const failed = started.find((outcome) => outcome.status === "rejected");
+  const [a, b] = started.map((outcome) => outcome.value);
+  try {
+    if (failed) throw failed.reason;
+    await a.placeAt(LEFT_EDGE["qa-a"]);
+    await b.placeAt(LEFT_EDGE["qa-b"]);
+  } catch (error) {
+    await Promise.all([a?.stop(), b?.stop()]);
+    throw error;
+  }
   return [a, b];
+}
+
+// The program of one side of the couple started again (after it quit), in its own half.
+export async function startAgain(profile) {
+  const instance = await Instance.start(profile);
+  try {
+    await instance.placeAt(LEFT_EDGE[profile]);
+  } catch (error) {
+    await instance.stop();
+    throw error;
+  }
+  return instance;
+}
+
+// The couple of a whole script: started before its first test and handed to `take`; after its
+// last, whichever instances `held()` still names are stopped (a step may have quit or restarted one).
+export function coupleForScript(take, held) {
+  before(async () => take(await startCouple()));
+  after(async () => {
+    await Promise.all(held().map((instance) => instance?.stop()));
+  });
 }
 
 // The whole screen after each test of the script, to look at when one fails.
@@ -28,8 +61,11 @@ export function photographEachStep(prefix) {
 }
 
 // The panel's page as it is drawn (the two panels may overlap, so the page's own picture is the
-// one to look at). WebKit may hand back the frame before the latest change: take it after a
-// step has been checked, not as the check.
-export async function snapPanel(instance, name) {
-  await writeFile(shotPath(`${name}-${instance.profile}`), await (await instance.panel()).screenshot());
+// one to look at), with the element `scrollTo` names first scrolled to the middle when given.
+// WebKit may hand back the frame before the latest change: take it after a step has been
+// checked, not as the check.
+export async function snapPanel(instance, name, scrollTo) {
+  const panel = await instance.panel();
+  if (scrollTo) await panel.scrollIntoView(await panel.find(scrollTo));
+  await writeFile(shotPath(`${name}-${instance.profile}`), await panel.screenshot());
 }

@@ -8,11 +8,14 @@ import { readdir, readFile } from "node:fs/promises";
 import net from "node:net";
 import path from "node:path";
 
-import { Session, waitFor } from "./client.mjs";
+import { Session, SESSION_GONE, waitFor, WebDriverError } from "./client.mjs";
+import { alive } from "./processes.mjs";
 import { geometry, isViewable, keyIn, moveWindow, windowOf } from "./x11.mjs";
 import { world } from "./world.mjs";
 
 const START_LIMIT_MS = 60_000;
+// Where a program started by WebKitWebDriver serves automation (set by the driver).
+const INSPECTOR_SERVER = "WEBKIT_INSPECTOR_SERVER";
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -25,10 +28,11 @@ function freePort() {
   });
 }
 
-async function startDriver(logFile) {
+// `args`: further driver options, such as --target for a program that is already running.
+async function startDriver(logFile, args = []) {
   const port = await freePort();
   const log = createWriteStream(logFile, { flags: "a" });
-  const driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], { stdio: ["ignore", "pipe", "pipe"] });
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1", ...args], { stdio: ["ignore", "pipe", "pipe"] });
   driver.stdout.pipe(log);
   driver.stderr.pipe(log);
   const base = `http://127.0.0.1:${port}`;
@@ -54,15 +58,6 @@ async function childRunning(parentPid, binary) {
   return undefined;
 }
 
-function alive(pid) {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
-}
-
 export class Instance {
   constructor(profile, driver, session, pid) {
     this.profile = profile;
@@ -74,20 +69,61 @@ export class Instance {
   }
 
   // Starts the program for `profile` under a driver of its own and waits for its three pages.
-  static async start(profile, { binary = world.nookling, args = [] } = {}) {
-    const { driver, base } = await startDriver(path.join(world.work, `webdriver-${profile}.log`));
+  // The driver drops the session when a page's web process dies, and on a loaded machine with
+  // software rendering one now and then does while the pages start (a fault of the web engine,
+  // seen in the kernel log, not of the program, which reloads the page): such a start is said on
+  // stderr and tried once more.
+  static async start(profile, options = {}) {
     try {
-      const session = await Session.create(base, {
+      return await Instance.startOnce(profile, options);
+    } catch (error) {
+      if (!(error instanceof WebDriverError && error.error === SESSION_GONE)) throw error;
+      console.error(`# ${profile}: the driver dropped the session while the pages started (${error.message}); starting again`);
+      return Instance.startOnce(profile, options);
+    }
+  }
+
+  static async startOnce(profile, { binary = world.nookling, args = [] }) {
+    const { driver, base } = await startDriver(path.join(world.work, `webdriver-${profile}.log`));
+    let session;
+    let pid;
+    try {
+      session = await Session.create(base, {
         "webkitgtk:browserOptions": { binary, args: ["--automation", "--profile", profile, ...args] },
       });
-      const pid = await waitFor(`the ${profile} program's process`, () => childRunning(driver.pid, binary));
+      pid = await waitFor(`the ${profile} program's process`, () => childRunning(driver.pid, binary));
       const instance = new Instance(profile, driver, session, pid);
       await instance.findPages();
       return instance;
     } catch (error) {
+      // A program whose pages never came (or whose session the driver dropped) would outlive its
+      // driver and keep the script waiting on the pipes it shares with it.
+      await session?.delete().catch(() => {});
+      pid ??= await childRunning(driver.pid, binary).catch(() => undefined);
+      if (pid !== undefined && alive(pid)) process.kill(pid, "SIGKILL");
       driver.kill();
       throw error;
     }
+  }
+
+  // A new driver and session for the program already running as `pid` (one that started again
+  // in place of its process, whose first driver lost it): the driver connects to the automation
+  // server the program opened at the address its first driver gave it.
+  static async attach(profile, pid) {
+    const environment = (await readFile(`/proc/${pid}/environ`, "utf8")).split("\0");
+    const address = environment.find((entry) => entry.startsWith(`${INSPECTOR_SERVER}=`))?.slice(INSPECTOR_SERVER.length + 1);
+    if (!address) throw new Error(`the process ${pid} has no ${INSPECTOR_SERVER}: it was not started by WebKitWebDriver`);
+    const { driver, base } = await startDriver(path.join(world.work, `webdriver-${profile}-attached.log`), [`--target=${address}`]);
+    const attached = waitFor(`a session with the running ${profile} program`, () => Session.create(base, {}), START_LIMIT_MS)
+      .then(async (session) => {
+        const instance = new Instance(profile, driver, session, pid);
+        await instance.findPages();
+        return instance;
+      });
+    return attached.catch((error) => {
+      driver.kill();
+      throw error;
+    });
   }
 
   async findPages() {

@@ -64,6 +64,12 @@ export async function photograph(id, file) {
   await run("import", ["-window", id, file]);
 }
 
+// How many distinct colours a picture holds: a page drawn with text and pictures has thousands,
+// a window not drawn yet (blank, or only its menu bar) a few hundred at most.
+export async function colourCount(file) {
+  return Number.parseInt(await output("identify", ["-format", "%k", file]), 10);
+}
+
 // How many pixels differ between two pictures of the same size (ImageMagick's AE metric).
 export async function differingPixels(fileA, fileB) {
   try {

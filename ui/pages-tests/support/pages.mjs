@@ -157,6 +157,10 @@ function installFakeBridge(setup) {
 
 export const DEFAULT_NATIVE_INFO = { hidden: false, interactive: false, opacity: 1, profile: "default", server: "http://127.0.0.1:4318" };
 
+// The page each window of the program loads, by the window's label (the native window table's
+// pages); the address carries the label as `view`.
+export const WINDOW_PAGES = { manager: "session.html", panel: "index.html", pet: "pet.html" };
+
 // Opens a window's page at its size from empty storage (pages share one browser profile, so no
 // draft leaks between tests) given only `storage` (key to text), with the stand-in bridge first
 // when `shell` is set (its options are { snapshot, nativeInfo, failing, answers, holding }).
@@ -174,7 +178,7 @@ async function openView(pages, { view, query = "", viewport, shell, ready, stora
     for (const [key, text] of entries) localStorage.setItem(key, text);
   }, Object.entries(storage));
   if (shell) await page.addInitScript(installFakeBridge, { nativeInfo: DEFAULT_NATIVE_INFO, ...shell });
-  await page.goto(`${pages.origin}/index.html?view=${view}${query}`, { waitUntil: "load" });
+  await page.goto(`${pages.origin}/${WINDOW_PAGES[view] ?? "index.html"}?view=${view}${query}`, { waitUntil: "load" });
   await page.locator(ready).waitFor();
   return { page, problems };
 }

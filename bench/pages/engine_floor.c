@@ -1,0 +1,58 @@
+/* The engine floor: the least a three-window WebKitGTK program costs. Three web views share one
+ * web context and one web process (each later view is related to the first), each loads a
+ * minimal page of its own, and only the second window is shown, at the panel's size; the other
+ * two stay hidden, as the session and pet windows do. page_bench.mjs measures it beside the
+ * program.
+ * Usage: engine_floor [TITLE]   (the shown window's title, "Nookling" by default) */
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+struct FloorWindow {
+  const char* title;
+  int width, height;
+  gboolean visible;
+  const char* page;
+};
+
+/* A page paints at once and never changes: a heading and a line of text on a coloured ground. */
+#define FLOOR_PAGE(text)                                                                        \
+  "<!doctype html><html lang=\"zh-CN\"><head><meta charset=\"UTF-8\"><title>floor</title></head>" \
+  "<body style=\"margin:0;background:#f7f1e9;color:#604c47;font:14px sans-serif\">"             \
+  "<h1 style=\"margin:16px\">" text "</h1><p style=\"margin:16px\">" text "</p></body></html>"
+
+static gboolean on_delete(GtkWidget* window, GdkEvent* event, gpointer data) {
+  gtk_main_quit();
+  return FALSE;
+}
+
+int main(int argc, char** argv) {
+  gdk_set_allowed_backends("x11,*");
+  gtk_init(&argc, &argv);
+  const char* shown_title = argc > 1 ? argv[1] : "Nookling";
+  const struct FloorWindow windows[] = {
+      {"floor-session", 100, 100, FALSE, FLOOR_PAGE("session")},
+      {shown_title, 570, 770, TRUE, FLOOR_PAGE("panel")},
+      {"floor-pet", 240, 250, FALSE, FLOOR_PAGE("pet")},
+  };
+
+  WebKitWebContext* context = webkit_web_context_new();
+  WebKitWebView* first = NULL;
+  for (size_t i = 0; i < G_N_ELEMENTS(windows); ++i) {
+    WebKitWebView* view =
+        first ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first, NULL))
+              : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, NULL));
+    if (!first) first = view;
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), windows[i].title);
+    gtk_window_set_default_size(GTK_WINDOW(window), windows[i].width, windows[i].height);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_widget_show(GTK_WIDGET(view));
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), NULL);
+    gtk_widget_realize(window);
+    webkit_web_view_load_html(view, windows[i].page, "about:blank");
+    if (windows[i].visible) gtk_widget_show(window);
+  }
+  gtk_main();
+  g_object_unref(context);
+  return 0;
+}

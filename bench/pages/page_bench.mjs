@@ -1,0 +1,175 @@
+// The program's pages beside the engine's floor (engine_floor: three web views sharing one web
+// process, minimal pages, one shown), each started alone on one display, round after round in
+// turn (the order turns each round, so a machine that gets busier treats all alike):
+//   1. start-up: from the start of the process to the painted panel, as paint_probe reads it
+//      from the X server: the first picture of the shown window that agrees in 95% of its
+//      pixels with the picture it shows --observe-seconds after it appeared;
+//   2. memory: total PSS (also USS and RSS) of the process and all its descendants (the WebKit
+//      web and network processes), from /proc/<pid>/smaps_rollup, right after that;
+//   3. idle CPU: CPU time of all those processes over --idle-seconds right after, as a share
+//      of one core.
+// Prints each run, then the medians and each program's ratios to the floor; asserts nothing.
+// PSS splits shared pages among the processes that map them, so each subject runs alone.
+// Usage (on a display: tests/shell/with_display.sh gives one):
+//   node bench/pages/page_bench.mjs --probe build/bench/pages/paint_probe \
+//     --floor build/bench/pages/engine_floor --program nookling=build/src/main/nookling \
+//     [--program before=/path/to/another/nookling] [--rounds 5] [--idle-seconds 60] [--observe-seconds 10]
+import { spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { readFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { parseArgs } from "node:util";
+
+import { alive, cpuDuring, processTree } from "../../tests/e2e/webdriver/processes.mjs";
+
+const { values: options } = parseArgs({
+  options: {
+    probe: { type: "string" },
+    floor: { type: "string" },
+    program: { type: "string", multiple: true, default: [] },
+    rounds: { type: "string", default: "5" },
+    "idle-seconds": { type: "string", default: "60" },
+    "observe-seconds": { type: "string", default: "10" },
+  },
+});
+if (!options.probe || !options.floor || options.program.length === 0) {
+  throw new Error("--probe PATH, --floor PATH and at least one --program LABEL=PATH are required");
+}
+if (!process.env.DISPLAY) throw new Error("no DISPLAY: run through tests/shell/with_display.sh");
+const rounds = Number(options.rounds);
+const idleSeconds = Number(options["idle-seconds"]);
+const observeMs = String(Number(options["observe-seconds"]) * 1000);
+const work = mkdtempSync(join(tmpdir(), "nookling-pages-bench-"));
+
+// The program runs as a fresh user would meet it with the pet hidden (only the panel shows, as
+// in the floor), pointed at a relay address where nothing listens.
+function programSubject(label, path, index) {
+  return {
+    label,
+    title: "Nookling",
+    command: [path, "--profile", "bench"],
+    environment(run) {
+      const home = join(work, `${index}-${run}`);
+      const profile = join(home, "data", "com.nookling.app", "bench");
+      mkdirSync(profile, { recursive: true });
+      mkdirSync(join(home, "home"), { recursive: true });
+      writeFileSync(join(profile, "settings.json"), '{"server":"http://127.0.0.1:9","hidden":true,"opacity":1,"interactive":true}');
+      return {
+        HOME: join(home, "home"),
+        XDG_DATA_HOME: join(home, "data"),
+        XDG_CACHE_HOME: join(home, "cache"),
+        XDG_CONFIG_HOME: join(home, "config"),
+      };
+    },
+  };
+}
+const floorSubject = { label: "floor", title: "Nookling", command: [options.floor, "Nookling"], environment: () => ({}) };
+const subjects = [
+  floorSubject,
+  ...options.program.map((spec, i) => {
+    const at = spec.indexOf("=");
+    if (at <= 0) throw new Error(`--program takes LABEL=PATH, not ${spec}`);
+    return programSubject(spec.slice(0, at), spec.slice(at + 1), i);
+  }),
+];
+
+const pidsOf = async (root) => (await processTree(root)).map(({ pid }) => pid);
+
+// Total PSS, USS and RSS of the processes, in kB, and each process's PSS by name.
+async function memory(processes) {
+  const total = { pss: 0, uss: 0, rss: 0, byProcess: [] };
+  for (const { pid, name } of processes) {
+    const text = await readFile(`/proc/${pid}/smaps_rollup`, "utf8").catch(() => "");
+    const field = (key) => Number(text.match(new RegExp(`^${key}:\\s+(\\d+) kB`, "m"))?.[1] ?? 0);
+    total.pss += field("Pss");
+    total.uss += field("Private_Clean") + field("Private_Dirty");
+    total.rss += field("Rss");
+    total.byProcess.push(`${name} ${mb(field("Pss"))}`);
+  }
+  return total;
+}
+
+async function stop(pids) {
+  for (const pid of pids) {
+    try {
+      process.kill(pid, "SIGTERM");
+    } catch {}
+  }
+  const end = Date.now() + 5000;
+  while (Date.now() < end && pids.some((pid) => alive(pid))) await sleep(100);
+  for (const pid of pids.filter(alive)) process.kill(pid, "SIGKILL");
+}
+
+const mb = (kb) => (kb / 1024).toFixed(1);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function measure(subject, run) {
+  const probe = spawn(options.probe, [subject.title, observeMs, ...subject.command], {
+    env: { ...process.env, NO_AT_BRIDGE: "1", ...subject.environment(run) },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  let output = "";
+  const closed = new Promise((resolve) => probe.on("close", resolve));
+  // The figures come once the window has settled; the program runs on under the probe.
+  const status = await new Promise((resolve) => {
+    probe.stdout.on("data", (chunk) => {
+      output += chunk;
+      if (/^pictures \d+$/m.test(output)) resolve(0);
+    });
+    closed.then(resolve);
+  });
+  const field = (name) => output.match(new RegExp(`^${name} (\\S+)$`, "m"))?.[1];
+  const pid = Number(field("pid"));
+  if (status !== 0 || !pid) throw new Error(`${subject.label}: paint_probe exited with ${status}: ${output}`);
+  const processes = await processTree(pid);
+  const mem = await memory(processes);
+  const cpu = await cpuDuring(pid, () => sleep(idleSeconds * 1000));
+  const idleCpu = cpu.reduce((sum, row) => sum + row.percent, 0) / 100;
+  await stop(await pidsOf(pid));
+  await closed;
+  return { painted: Number(field("painted_ms")), mapped: Number(field("mapped_ms")), ...mem, idleCpu };
+}
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+
+const results = new Map(subjects.map((s) => [s.label, []]));
+try {
+  for (let round = 0; round < rounds; round++) {
+    const order = subjects.map((_, i) => subjects[(i + round) % subjects.length]);
+    for (const subject of order) {
+      const r = await measure(subject, round);
+      results.get(subject.label).push(r);
+      console.log(
+        `round ${round + 1} ${subject.label.padEnd(10)} painted ${r.painted.toFixed(0)} ms (window ${r.mapped.toFixed(0)} ms)  ` +
+          `PSS ${mb(r.pss)} MB (${r.byProcess.join(", ")})  USS ${mb(r.uss)} MB  RSS ${mb(r.rss)} MB  ` +
+          `idle CPU ${(r.idleCpu * 100).toFixed(2)}%`,
+      );
+    }
+  }
+} finally {
+  rmSync(work, { recursive: true, force: true });
+}
+
+console.log(`\nmedians over ${rounds} round(s), idle CPU over ${idleSeconds} s:`);
+const medians = new Map();
+for (const [label, runs] of results) {
+  const m = Object.fromEntries(["painted", "pss", "uss", "rss", "idleCpu"].map((k) => [k, median(runs.map((r) => r[k]))]));
+  medians.set(label, m);
+  console.log(
+    `${label.padEnd(10)} painted ${m.painted.toFixed(0)} ms  PSS ${mb(m.pss)} MB  USS ${mb(m.uss)} MB  RSS ${mb(m.rss)} MB  ` +
+      `idle CPU ${(m.idleCpu * 100).toFixed(2)}%`,
+  );
+}
+const floor = medians.get("floor");
+for (const [label, m] of medians) {
+  if (label === "floor") continue;
+  console.log(
+    `${label} / floor: PSS ${(m.pss / floor.pss).toFixed(3)}  start-up ${(m.painted / floor.painted).toFixed(3)}  ` +
+      `USS ${(m.uss / floor.uss).toFixed(3)}  idle CPU ${(m.idleCpu * 100).toFixed(2)}% vs ${(floor.idleCpu * 100).toFixed(2)}%`,
+  );
+}

@@ -1,0 +1,164 @@
+// Group commit: the requests of one turn share a transaction, and nothing they send leaves
+// before it has committed; a failed commit answers each of them with the failure.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "relay/group_commit.h"
+#include "relay/relay_log.h"
+#include "relay/storage.h"
+#include "relay_fixture.h"
+
+namespace nookling::relay {
+namespace {
+
+using nlohmann::json;
+
+// A client's end: records each frame with what another connection to the file could read at
+// that moment.
+class RecordingOutlet : public Outlet {
+ public:
+  explicit RecordingOutlet(std::function<std::int64_t()> rows_on_disk) : rows_on_disk_(std::move(rows_on_disk)) {}
+  void deliver(std::string text, std::string_view) override {
+    frames.push_back(json::parse(text));
+    rows_seen.push_back(rows_on_disk_());
+  }
+  void dismiss() override {}
+  std::vector<json> frames;
+  std::vector<std::int64_t> rows_seen;
+
+ private:
+  std::function<std::int64_t()> rows_on_disk_;
+};
+
+class GroupCommitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_log_quiet(true);
+    dir_ = testing::make_temp_dir();
+    auto storage = Storage::open(dir_);
+    ASSERT_TRUE(storage) << storage.error();
+    storage_ = std::move(storage).value();
+    auto observer = Database::open(Storage::file_in(dir_));
+    ASSERT_TRUE(observer) << observer.error();
+    observer_ = std::make_unique<Database>(std::move(observer).value());
+    commits_ = std::make_unique<GroupCommit>(storage_->database(),
+                                             [this](std::function<void()> call) { turn_end_.push_back(std::move(call)); });
+  }
+  void TearDown() override {
+    commits_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  std::shared_ptr<RecordingOutlet> outlet() {
+    return std::make_shared<RecordingOutlet>([this] {
+      auto s = observer_->prepare("SELECT COUNT(*) FROM problem_reports");
+      return s.step() ? s.integer(0) : -1;
+    });
+  }
+  // One request as a connection runs it: a write, a push to the partner, then its result.
+  void request(const std::shared_ptr<RecordingOutlet>& caller, const std::shared_ptr<RecordingOutlet>& partner,
+               const std::string& rid) {
+    commits_->begin_request(caller, "device-" + rid);
+    ASSERT_TRUE(commits_->holding());
+    ASSERT_TRUE(storage_->add_report("NK-" + rid, "device-" + rid, "other", "", 1));
+    commits_->hold(partner, json{{"type", "letters.sync"}}.dump(), "letters.sync");
+    commits_->hold(caller, json{{"type", "result"}, {"rid", rid}, {"ok", true}}.dump(), {});
+    commits_->end_request(rid, "diagnostic.report");
+  }
+  void end_turn() {
+    auto calls = std::move(turn_end_);
+    turn_end_.clear();
+    for (auto& call : calls) call();
+  }
+
+  std::string dir_;
+  std::unique_ptr<Storage> storage_;
+  std::unique_ptr<Database> observer_;
+  std::unique_ptr<GroupCommit> commits_;
+  std::vector<std::function<void()>> turn_end_;
+};
+
+TEST_F(GroupCommitTest, NothingLeavesBeforeTheCommitAndOneCommitServesTheTurn) {
+  auto a = outlet(), b = outlet(), c = outlet();
+  request(a, b, "r1");
+  request(c, a, "r2");
+  EXPECT_TRUE(a->frames.empty());
+  EXPECT_TRUE(b->frames.empty());
+  EXPECT_TRUE(c->frames.empty());
+  ASSERT_EQ(turn_end_.size(), 1u);  // one batch for the whole turn
+
+  end_turn();
+  EXPECT_EQ(commits_->commits(), 1u);
+  EXPECT_FALSE(commits_->holding());
+  // Every frame, results and pushes alike, left after both rows were in the file.
+  for (const auto& side : {a, b, c}) {
+    ASSERT_FALSE(side->frames.empty());
+    for (auto rows : side->rows_seen) EXPECT_EQ(rows, 2);
+  }
+  // In the order they were produced.
+  EXPECT_EQ(a->frames[0]["type"], "result");
+  EXPECT_EQ(a->frames[1]["type"], "letters.sync");
+  EXPECT_EQ(c->frames[0]["rid"], "r2");
+}
+
+TEST_F(GroupCommitTest, AFailedCommitAnswersEveryRequestOfTheBatchWithTheFailure) {
+  auto a = outlet(), b = outlet(), c = outlet();
+  // A commit hook that refuses turns the COMMIT into a rollback, as a failing disk would.
+  sqlite3_commit_hook(storage_->database().handle(), [](void*) { return 1; }, nullptr);
+  request(a, b, "r1");
+  request(c, b, "r2");
+  end_turn();
+  EXPECT_EQ(commits_->failures(), 1u);
+  EXPECT_FALSE(storage_->database().in_transaction());
+
+  for (const auto& [side, rid] : {std::pair{a, "r1"}, std::pair{c, "r2"}}) {
+    ASSERT_EQ(side->frames.size(), 1u) << side->frames.size();
+    const json& answer = side->frames[0];
+    EXPECT_EQ(answer["type"], "result");
+    EXPECT_EQ(answer["rid"], rid);
+    EXPECT_EQ(answer["ok"], false);
+    EXPECT_EQ(answer["error"], "CAPACITY");
+    EXPECT_TRUE(answer["traceId"].is_string());
+    EXPECT_EQ(side->rows_seen[0], 0);
+  }
+  EXPECT_TRUE(b->frames.empty());  // what the failed requests would have pushed never happened
+
+  // The next batch starts afresh.
+  sqlite3_commit_hook(storage_->database().handle(), nullptr, nullptr);
+  request(a, b, "r3");
+  end_turn();
+  EXPECT_EQ(commits_->commits(), 1u);
+  EXPECT_EQ(a->frames.back()["rid"], "r3");
+  EXPECT_EQ(a->rows_seen.back(), 1);
+}
+
+TEST_F(GroupCommitTest, ABlockThatFailsInsideTheBatchIsUndoneAlone) {
+  auto a = outlet(), b = outlet();
+  request(a, b, "r1");
+  commits_->begin_request(a, "device-r2");
+  Status failed = in_transaction(storage_->database(), [&]() -> Status {
+    EXPECT_TRUE(storage_->add_report("NK-r2", "device-r2", "other", "", 1));
+    return fail("refused half way");
+  });
+  EXPECT_FALSE(failed);
+  EXPECT_TRUE(storage_->database().in_transaction());  // the batch goes on
+  commits_->end_request("r2", "diagnostic.report");
+  end_turn();
+  EXPECT_EQ(commits_->commits(), 1u);
+  EXPECT_EQ(a->rows_seen.back(), 1);  // r1's row, not the undone one
+}
+
+TEST_F(GroupCommitTest, OutsideABatchFramesAreNotHeld) {
+  EXPECT_FALSE(commits_->holding());
+  commits_->settle();  // nothing open: nothing happens
+  EXPECT_EQ(commits_->commits(), 0u);
+  EXPECT_TRUE(turn_end_.empty());
+}
+
+}  // namespace
+}  // namespace nookling::relay

@@ -1,0 +1,9 @@
+// Renders the pet window's view on the transparent pet page.
+import { createRoot } from "react-dom/client";
+import { PetWindowView } from "./pet-window-view";
+
+export function startPetWindow(): void {
+  document.body.className = "pet-page";
+  const root = document.getElementById("root");
+  if (root) createRoot(root).render(<PetWindowView />);
+}
