@@ -4,7 +4,8 @@
 # tests (and every seed and kept reproducer once) under the sanitizers.
 #   FUZZ_SECONDS   time per target (default 30)      FUZZ_TARGETS  which targets (default all)
 #   FUZZ_BUILD_DIR build folder (default build-fuzz)  FUZZ_JOBS     parallel build jobs
-# The GTK shell and the end-to-end tests are left out: they test the desktop toolkit's own
+# Debian hardening is off there (fortified libc calls hide overflows from ASan). The GTK shell
+# and the end-to-end tests are left out: they test the desktop toolkit's own
 # windows, and GTK/WebKit's libraries leak by design at exit, which LeakSanitizer reports.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,7 +24,7 @@ if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
-  -DNOOKLING_FUZZ=ON -DNOOKLING_BUILD_GTK=OFF -DNOOKLING_BUILD_UI=OFF -DNOOKLING_DIST_DIR="$PWD/dist"
+  -DNOOKLING_FUZZ=ON -DNOOKLING_HARDENING=OFF -DNOOKLING_BUILD_GTK=OFF -DNOOKLING_BUILD_UI=OFF -DNOOKLING_DIST_DIR="$PWD/dist"
 cmake --build "$build" -j"$jobs"
 
 dictionary_of() {
