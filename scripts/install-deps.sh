@@ -12,6 +12,7 @@ PACKAGES=(
   libboost-dev libboost-system-dev nlohmann-json3-dev libssl-dev libidn2-dev libbrotli-dev
   zlib1g-dev libsqlite3-dev libsecret-1-dev libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-dev
   chromium
   xvfb xauth x11-utils xdotool imagemagick dbus dbus-x11 gnome-keyring libsecret-tools webkit2gtk-driver
   optipng librsvg2-bin

@@ -52,13 +52,10 @@ struct Task {
   bool leaving = false;
 };
 
-// Size first, then currency, then the parse (nesting bounded, as for every outside text);
-// anything refused is dropped silently.
+// A message that arrives once another connection took over is dropped unread.
 void deliver(Task& run, const std::string& text) {
   if (text.size() > kMaxInboundText || !run.current()) return;
-  auto value = parse_json_text(text);
-  if (value.is_discarded()) return;
-  (void)run.task.shell->emit_to(config::kManagerWindow, config::events::kWire, value);
+  deliver_inbound_text(*run.task.shell, text);
 }
 
 // After the closing handshake: the notice, when this task is still the current connection.
@@ -144,6 +141,13 @@ net::awaitable<void> write_loop(std::shared_ptr<Task> run) {
 }
 
 }  // namespace
+
+void deliver_inbound_text(shell::Shell& shell, std::string_view text) {
+  if (text.size() > kMaxInboundText) return;
+  auto value = parse_json_text(text);
+  if (value.is_discarded()) return;
+  (void)shell.emit_to(config::kManagerWindow, config::events::kWire, value);
+}
 
 void start_socket_pump(SocketTask task) {
   auto run = std::make_shared<Task>(std::move(task));

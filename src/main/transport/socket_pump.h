@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "src/main/transport/relay_link.h"
 #include "src/main/transport/send_queue.h"
@@ -28,6 +29,11 @@ struct SocketTask {
   shell::Shell* shell = nullptr;
   std::function<void()> on_end;  // optional: runs once the task has ended
 };
+
+// What the task does with one inbound text message while its connection is current: size
+// first, then the parse (nesting bounded, as for every outside text), then "wire" to the
+// session window; anything refused is dropped silently.
+void deliver_inbound_text(shell::Shell& shell, std::string_view text);
 
 // Starts the task on the connection's strand and detaches it.
 void start_socket_pump(SocketTask task);
