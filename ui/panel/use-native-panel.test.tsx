@@ -28,6 +28,19 @@ describe("what the panel learns from the shell", () => {
     expect(view.result.current.interactive).toBe(false);
   });
 
+  it("keeps an interaction event heard before native_info answered with the older state", async () => {
+    vi.resetModules();
+    const bridge = installFakeBridge();
+    let answer: (info: unknown) => void = () => {};
+    bridge.handle("native_info", () => new Promise((resolve) => (answer = resolve)));
+    const { useNativePanel } = await import("./use-native-panel");
+    const view = renderHook(() => useNativePanel());
+    await act(async () => {});
+    act(() => bridge.deliver("interaction", true));
+    await act(async () => answer({ profile: "qa-a", interactive: false }));
+    expect(view.result.current).toEqual({ profile: "qa-a", interactive: true });
+  });
+
   it("keeps the defaults when native_info answers nonsense", async () => {
     const { view } = await mount({ profile: 7, interactive: "true" });
     expect(view.result.current).toEqual({ profile: "default", interactive: false });

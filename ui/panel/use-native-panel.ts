@@ -45,9 +45,13 @@ export function useShellListener<T>(event: string, handler: (payload: T) => void
 export function useNativePanel(): NativePanel {
   const [profile, setProfile] = useState(DEFAULT_PROFILE_NAME);
   const [interactive, setInteractive] = useState(false);
+  // An event is never older than native_info's answer, which the engine may hand over later.
+  const heardInteraction = useRef(false);
 
   useShellListener<unknown>("interaction", (enabled) => {
-    if (typeof enabled === "boolean") setInteractive(enabled);
+    if (typeof enabled !== "boolean") return;
+    heardInteraction.current = true;
+    setInteractive(enabled);
   });
   useShellListener<unknown>("navigate", scrollToSection);
 
@@ -58,7 +62,7 @@ export function useNativePanel(): NativePanel {
       .then((info) => {
         if (!live || info === null || typeof info !== "object") return;
         if (typeof info.profile === "string" && info.profile !== "") setProfile(info.profile);
-        if (typeof info.interactive === "boolean") setInteractive(info.interactive);
+        if (typeof info.interactive === "boolean" && !heardInteraction.current) setInteractive(info.interactive);
       })
       .catch(() => {});
     return () => {

@@ -354,6 +354,29 @@ describe("native settings", () => {
   });
 });
 
+describe("native settings heard before native_info answers", () => {
+  it("keeps the events' values over the older answer", async () => {
+    vi.resetModules();
+    bridge = installFakeBridge();
+    bridge.handle("get_snapshot", () => null);
+    let answer: (info: unknown) => void = () => {};
+    bridge.handle("native_info", () => new Promise((resolve) => (answer = resolve)));
+    const { PetWindowView } = await import("./pet-window-view");
+    const view = render(<PetWindowView />);
+    await flush();
+    await act(async () => {
+      bridge.deliver("interaction", true);
+      bridge.deliver("opacity", 0.5);
+    });
+    await act(async () => answer({ hidden: false, interactive: false, opacity: 1, profile: "default", server: "" }));
+    await flush();
+    root = view.container.querySelector(".pet-window") as HTMLElement;
+    expect(root.className).toBe("pet-window interactive");
+    expect(root.style.opacity).toBe("0.5");
+    view.unmount();
+  });
+});
+
 describe("outside input", () => {
   const malformed = {
     connected: "yes",

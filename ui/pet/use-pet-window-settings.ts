@@ -24,15 +24,22 @@ export function usePetWindowSettings(): PetWindowSettings {
       if (live) stops.push(stop);
       else void stop().catch(() => {});
     };
-    // Listen first and ask afterwards, so that a change between the two is not lost; whichever
-    // answer arrives last wins.
+    // Listen first and ask afterwards, so that a change between the two is not lost. A value
+    // heard as an event is never older than the answer: the engine may hand over the answer
+    // after an event sent after it, so the answer only fills what no event has set.
+    let heardInteraction = false;
+    let heardOpacity = false;
     const listening = [
       listen<unknown>("interaction", (payload) => {
-        if (live && typeof payload === "boolean") setInteractive(payload);
+        if (typeof payload !== "boolean") return;
+        heardInteraction = true;
+        if (live) setInteractive(payload);
       }).then(keep),
       listen<unknown>("opacity", (payload) => {
         const value = readOpacity(payload);
-        if (live && value !== undefined) setOpacity(value);
+        if (value === undefined) return;
+        heardOpacity = true;
+        if (live) setOpacity(value);
       }).then(keep),
     ];
     Promise.allSettled(listening)
@@ -40,8 +47,8 @@ export function usePetWindowSettings(): PetWindowSettings {
       .then((info) => {
         if (!live || typeof info !== "object" || info === null) return;
         const { interactive: flag, opacity: value } = info as Record<string, unknown>;
-        if (typeof flag === "boolean") setInteractive(flag);
-        setOpacity(readOpacity(value) ?? 1);
+        if (typeof flag === "boolean" && !heardInteraction) setInteractive(flag);
+        if (!heardOpacity) setOpacity(readOpacity(value) ?? 1);
       })
       .catch(() => {});
     return () => {

@@ -56,6 +56,19 @@ describe("useSnapshot in the shell", () => {
     expect(seen.at(-1)).toEqual(stored("https://event.example"));
   });
 
+  it("keeps a snapshot heard while the stored one was on its way: the stored one is older", async () => {
+    const { bridge, useSnapshot } = await loadInShell();
+    let reply: (value: Snapshot) => void = () => {};
+    bridge.handle("get_snapshot", () => new Promise<Snapshot>((resolve) => (reply = resolve)));
+    const seen: Snapshot[] = [];
+    await act(async () => {
+      render(<Probe hook={useSnapshot} seen={seen} />);
+    });
+    await act(async () => bridge.deliver("snapshot", stored("https://published.example")));
+    await act(async () => reply({ ...stored("https://stored.example"), connected: false }));
+    expect(seen.at(-1)).toEqual(stored("https://published.example"));
+  });
+
   it("keeps the default snapshot while nothing was published", async () => {
     const { bridge, useSnapshot } = await loadInShell();
     bridge.handle("get_snapshot", () => null);

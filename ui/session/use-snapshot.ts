@@ -23,15 +23,19 @@ export function useSnapshot(): Snapshot {
       stop = undefined;
       if (s) void s();
     };
-    // Listen first and fetch afterwards: a snapshot published meanwhile arrives one way or the other.
+    // Listen first and fetch afterwards: a snapshot published meanwhile arrives one way or the
+    // other. Once one has been heard, the stored one is never newer (every later publish is heard
+    // too), and the engine may hand over the fetch's answer after an event sent after it.
+    let heard = false;
     void listen<Snapshot>("snapshot", (payload) => {
+      heard = true;
       if (live) setSnapshot(payload);
     }).then((unlisten) => {
       stop = unlisten;
       if (!live) return stopOnce();
       return invoke<Snapshot | null>("get_snapshot").then((stored) => {
         if (!live) return stopOnce();
-        if (stored) setSnapshot(stored);
+        if (stored && !heard) setSnapshot(stored);
       });
     });
     return () => {
