@@ -14,6 +14,8 @@ import { geometry, isViewable, keyIn, moveWindow, windowOf } from "./x11.mjs";
 import { world } from "./world.mjs";
 
 const START_LIMIT_MS = 60_000;
+// The update bar's status before its first check has answered.
+const UNSETTLED_UPDATE_STATUS = ["应用更新", "正在检查更新…"];
 // Where a program started by WebKitWebDriver serves automation (set by the driver).
 const INSPECTOR_SERVER = "WEBKIT_INSPECTOR_SERVER";
 
@@ -94,6 +96,7 @@ export class Instance {
       pid = await waitFor(`the ${profile} program's process`, () => childRunning(driver.pid, binary));
       const instance = new Instance(profile, driver, session, pid);
       await instance.findPages();
+      await instance.updateBarSettled();
       return instance;
     } catch (error) {
       // A program whose pages never came (or whose session the driver dropped) would outlive its
@@ -118,6 +121,7 @@ export class Instance {
       .then(async (session) => {
         const instance = new Instance(profile, driver, session, pid);
         await instance.findPages();
+        await instance.updateBarSettled();
         return instance;
       });
     return attached.catch((error) => {
@@ -135,6 +139,23 @@ export class Instance {
       }
       this.current = undefined;
       return ["manager", "panel", "pet"].every((view) => this.handles.has(view));
+    }, START_LIMIT_MS);
+  }
+
+  // Waits until the panel's first automatic update check has answered. Its answer adds a line
+  // to the update bar above the panel's column and moves everything below it; a click that
+  // lands in that moment hits whatever moved under it, as it would for a user.
+  async updateBarSettled() {
+    const panel = await this.panel();
+    await waitFor(`the ${this.profile} update bar to settle`, async () => {
+      const [auto, status] = await panel.execute(
+        "const box = document.querySelector('.app-updater .update-auto input');" +
+          "const status = document.querySelector('.app-updater .update-status');" +
+          "return [box ? box.checked : null, status ? status.textContent : null];",
+        [],
+      );
+      if (status === null) return false;
+      return !auto || !UNSETTLED_UPDATE_STATUS.includes(status);
     }, START_LIMIT_MS);
   }
 
