@@ -5,7 +5,11 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <future>
 
 #include "relay/provisioning.h"
@@ -31,7 +35,12 @@ Expected<std::unique_ptr<BenchRelay>> BenchRelay::start(ServerOptions options) {
   if (!storage) return fail(storage.error());
   relay->storage_ = std::move(storage).value();
   relay->server_->start();
-  relay->loop_ = std::thread([r = relay.get()] { r->io_.run(); });
+  relay->loop_ = std::thread([r = relay.get()] {
+    // Named, so a profiler can tell the relay's event loop from the benchmark's clients.
+    pthread_setname_np(pthread_self(), "relay-loop");
+    r->loop_tid_ = gettid();
+    r->io_.run();
+  });
   return relay;
 }
 
@@ -83,6 +92,23 @@ double BenchRelay::loop_cpu_seconds() const {
       clock_gettime(clock, &used) != 0)
     return 0;
   return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+}
+
+BenchRelay::CpuSplit BenchRelay::loop_cpu_split() const {
+  std::ifstream stat("/proc/self/task/" + std::to_string(loop_tid_.load()) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return {};
+  // Fields after the name, which is in parentheses and may hold spaces: utime and stime are
+  // the 12th and 13th of them.
+  std::istringstream rest(line.substr(line.rfind(')') + 2));
+  std::string field;
+  double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+  CpuSplit split;
+  for (int i = 1; i <= 13 && rest >> field; ++i) {
+    if (i == 12) split.user = std::stod(field) / ticks;
+    if (i == 13) split.system = std::stod(field) / ticks;
+  }
+  return split;
 }
 
 ServerLoad BenchRelay::load() {

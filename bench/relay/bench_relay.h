@@ -4,9 +4,12 @@
 // protocol.
 #include <boost/asio/io_context.hpp>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
+
+#include <sys/types.h>
 
 #include "relay/client/relay_client.h"
 #include "relay/server.h"
@@ -30,6 +33,12 @@ class BenchRelay {
   // Processor time the relay's event-loop thread has used so far: unlike the elapsed time, it
   // does not grow when other programs share the machine.
   double loop_cpu_seconds() const;
+  // The same split into the time in the relay's own code and in the kernel (socket writes and
+  // reads, which on loopback include waking the clients), in clock ticks' resolution.
+  struct CpuSplit {
+    double user = 0, system = 0;
+  };
+  CpuSplit loop_cpu_split() const;
 
  private:
   BenchRelay() = default;
@@ -40,6 +49,7 @@ class BenchRelay {
   std::unique_ptr<Storage> storage_;
   access::MemoryCredentialStore store_;
   std::thread loop_;
+  std::atomic<pid_t> loop_tid_{0};
 };
 
 bool ok(const Expected<nlohmann::json>& answer);

@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
       std::atomic<int> refused{0};
       auto started = Steady::now();
       double cpu_before = relay.value()->loop_cpu_seconds();
+      auto split_before = relay.value()->loop_cpu_split();
       std::vector<std::thread> threads;
       for (auto& c : couples) {
         Couple* couple = c.get();
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
       for (auto& t : threads) t.join();
       double seconds = std::chrono::duration<double>(Steady::now() - started).count();
       double cpu = relay.value()->loop_cpu_seconds() - cpu_before;
+      auto split = relay.value()->loop_cpu_split();
 
       std::vector<double> latencies;
       for (auto& c : couples)
@@ -142,6 +144,10 @@ int main(int argc, char** argv) {
       if (!latencies.empty())
         std::printf("  relay cpu   %.1f us per action on its event-loop thread (one core: at most %.0f actions/s)\n",
                     cpu * 1e6 / latencies.size(), cpu > 0 ? latencies.size() / cpu : 0.0);
+      if (!latencies.empty())
+        std::printf("              %.1f us in the relay's code, %.1f us in the kernel\n",
+                    (split.user - split_before.user) * 1e6 / latencies.size(),
+                    (split.system - split_before.system) * 1e6 / latencies.size());
       if (latencies.size() != static_cast<std::size_t>(pairs * actions)) status = 1;
     }
     couples.clear();
