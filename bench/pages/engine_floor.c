@@ -3,7 +3,9 @@
  * minimal page of its own, and only the second window is shown, at the panel's size; the other
  * two stay hidden, as the session and pet windows do. page_bench.mjs measures it beside the
  * program.
- * Usage: engine_floor [TITLE]   (the shown window's title, "Nookling" by default) */
+ * With --cjk the shown page also carries one short line of Chinese, so the floor loads a CJK
+ * font as the program's Chinese pages must.
+ * Usage: engine_floor [--cjk] [TITLE]   (the shown window's title, "Nookling" by default) */
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -15,10 +17,10 @@ struct FloorWindow {
 };
 
 /* A page paints at once and never changes: a heading and a line of text on a coloured ground. */
-#define FLOOR_PAGE(text)                                                                        \
+#define FLOOR_PAGE(text, line)                                                                  \
   "<!doctype html><html lang=\"zh-CN\"><head><meta charset=\"UTF-8\"><title>floor</title></head>" \
   "<body style=\"margin:0;background:#f7f1e9;color:#604c47;font:14px sans-serif\">"             \
-  "<h1 style=\"margin:16px\">" text "</h1><p style=\"margin:16px\">" text "</p></body></html>"
+  "<h1 style=\"margin:16px\">" text "</h1><p style=\"margin:16px\">" line "</p></body></html>"
 
 static gboolean on_delete(GtkWidget* window, GdkEvent* event, gpointer data) {
   gtk_main_quit();
@@ -28,11 +30,15 @@ static gboolean on_delete(GtkWidget* window, GdkEvent* event, gpointer data) {
 int main(int argc, char** argv) {
   gdk_set_allowed_backends("x11,*");
   gtk_init(&argc, &argv);
-  const char* shown_title = argc > 1 ? argv[1] : "Nookling";
+  int next = 1;
+  const gboolean cjk = argc > next && g_strcmp0(argv[next], "--cjk") == 0;
+  if (cjk) ++next;
+  const char* shown_title = argc > next ? argv[next] : "Nookling";
   const struct FloorWindow windows[] = {
-      {"floor-session", 100, 100, FALSE, FLOOR_PAGE("session")},
-      {shown_title, 570, 770, TRUE, FLOOR_PAGE("panel")},
-      {"floor-pet", 240, 250, FALSE, FLOOR_PAGE("pet")},
+      {"floor-session", 100, 100, FALSE, FLOOR_PAGE("session", "session")},
+      {shown_title, 570, 770, TRUE,
+       cjk ? FLOOR_PAGE("panel", "关心TA，寄点心意。") : FLOOR_PAGE("panel", "panel")},
+      {"floor-pet", 240, 250, FALSE, FLOOR_PAGE("pet", "pet")},
   };
 
   WebKitWebContext* context = webkit_web_context_new();

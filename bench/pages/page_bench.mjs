@@ -1,5 +1,6 @@
 // The program's pages beside the engine's floor (engine_floor: three web views sharing one web
-// process, minimal pages, one shown), each started alone on one display, round after round in
+// process, minimal pages, one shown) and beside the same floor showing one line of Chinese
+// (engine_floor --cjk: it loads a CJK font, as the program's Chinese pages must), each started alone on one display, round after round in
 // turn (the order turns each round, so a machine that gets busier treats all alike):
 //   1. start-up: from the start of the process to the painted panel, as paint_probe reads it
 //      from the X server: the first picture of the shown window that agrees in 95% of its
@@ -8,7 +9,7 @@
 //      web and network processes), from /proc/<pid>/smaps_rollup, right after that;
 //   3. idle CPU: CPU time of all those processes over --idle-seconds right after, as a share
 //      of one core.
-// Prints each run, then the medians and each program's ratios to the floor; asserts nothing.
+// Prints each run, then the medians and each program's ratios to each floor; asserts nothing.
 // PSS splits shared pages among the processes that map them, so each subject runs alone.
 // Usage (on a display: tests/shell/with_display.sh gives one):
 //   node bench/pages/page_bench.mjs --probe build/bench/pages/paint_probe \
@@ -48,10 +49,11 @@ function programSubject(label, path, index) {
   return {
     label,
     title: "Nookling",
-    command: [path, "--profile", "bench"],
+    command: [path],
     environment(run) {
       const home = join(work, `${index}-${run}`);
-      const profile = join(home, "data", "com.nookling.app", "bench");
+      // The default profile: the program takes no other name but its test profiles.
+      const profile = join(home, "data", "com.nookling.app", "default");
       mkdirSync(profile, { recursive: true });
       mkdirSync(join(home, "home"), { recursive: true });
       writeFileSync(join(profile, "settings.json"), '{"server":"http://127.0.0.1:9","hidden":true,"opacity":1,"interactive":true}');
@@ -64,9 +66,13 @@ function programSubject(label, path, index) {
     },
   };
 }
-const floorSubject = { label: "floor", title: "Nookling", command: [options.floor, "Nookling"], environment: () => ({}) };
+const floorSubjects = [
+  { label: "floor", title: "Nookling", command: [options.floor, "Nookling"], environment: () => ({}) },
+  { label: "floor-cjk", title: "Nookling", command: [options.floor, "--cjk", "Nookling"], environment: () => ({}) },
+];
+const floorLabels = new Set(floorSubjects.map((s) => s.label));
 const subjects = [
-  floorSubject,
+  ...floorSubjects,
   ...options.program.map((spec, i) => {
     const at = spec.indexOf("=");
     if (at <= 0) throw new Error(`--program takes LABEL=PATH, not ${spec}`);
@@ -165,11 +171,13 @@ for (const [label, runs] of results) {
       `idle CPU ${(m.idleCpu * 100).toFixed(2)}%`,
   );
 }
-const floor = medians.get("floor");
 for (const [label, m] of medians) {
-  if (label === "floor") continue;
-  console.log(
-    `${label} / floor: PSS ${(m.pss / floor.pss).toFixed(3)}  start-up ${(m.painted / floor.painted).toFixed(3)}  ` +
-      `USS ${(m.uss / floor.uss).toFixed(3)}  idle CPU ${(m.idleCpu * 100).toFixed(2)}% vs ${(floor.idleCpu * 100).toFixed(2)}%`,
-  );
+  if (floorLabels.has(label)) continue;
+  for (const floorLabel of floorLabels) {
+    const floor = medians.get(floorLabel);
+    console.log(
+      `${label} / ${floorLabel}: PSS ${(m.pss / floor.pss).toFixed(3)}  start-up ${(m.painted / floor.painted).toFixed(3)}  ` +
+        `USS ${(m.uss / floor.uss).toFixed(3)}  idle CPU ${(m.idleCpu * 100).toFixed(2)}% vs ${(floor.idleCpu * 100).toFixed(2)}%`,
+    );
+  }
 }
