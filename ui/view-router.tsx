@@ -5,12 +5,13 @@ import { WindowLabels } from "./shell/window-labels";
 import { defaultProfile } from "./session/records";
 import { PanelView } from "./panel/panel-view";
 import { UpdaterPanel } from "./panel/updater-panel";
-import { AnimalGallery } from "./panel/animal-gallery";
-import { CharacterGallery } from "./panel/character-gallery";
 
 // The session and pet windows load pages of their own (session.html, pet.html); here, on the
-// start page, their code is fetched only when the start page is asked for them.
+// start page, their code is fetched only when the start page is asked for them, as is the code
+// of the developer pages.
 const PetWindowView = lazy(() => import("./pet/pet-window-view").then((m) => ({ default: m.PetWindowView })));
+const AnimalGallery = lazy(() => import("./panel/animal-gallery").then((m) => ({ default: m.AnimalGallery })));
+const CharacterGallery = lazy(() => import("./panel/character-gallery").then((m) => ({ default: m.CharacterGallery })));
 
 // Runs once per page load: the `view` query picks what this window becomes.
 export function ViewRouter(search: string = window.location.search): void {
@@ -29,12 +30,20 @@ export function ViewRouter(search: string = window.location.search): void {
 }
 
 function chooseView(view: string | null, query: URLSearchParams) {
-  if (view === "animals") return <AnimalGallery />;
+  if (view === "animals") {
+    return (
+      <Suspense fallback={null}>
+        <AnimalGallery />
+      </Suspense>
+    );
+  }
   if (view === "design") {
     const profile = { ...defaultProfile(), avatar: query.get("avatar") === "cool-cat" ? "cool-cat" : "cloud" } as const;
     return (
       <main>
-        <CharacterGallery profile={profile} />
+        <Suspense fallback={null}>
+          <CharacterGallery profile={profile} />
+        </Suspense>
       </main>
     );
   }

@@ -59,14 +59,16 @@ test("each page carries only its own window's code", () => {
   assert.doesNotMatch(session.text, REACT);
   assert.deepEqual(session.sheets, []);
   assert.match(session.text, /socket_open/);
-  assert.doesNotMatch(session.text, /settings-heading/);
-  // The panel holds the panel, not the relay logic; the pet neither.
+  assert.doesNotMatch(session.text, /pairing-heading|settings-heading/);
+  // The panel holds the panel's first screen, not the relay logic; the pet neither. The
+  // settings and the shared room come when they are first shown.
   assert.match(panel.text, REACT);
-  assert.match(panel.text, /settings-heading/);
+  assert.match(panel.text, /pairing-heading/);
+  assert.doesNotMatch(panel.text, /settings-heading|room-tabs/);
   assert.doesNotMatch(panel.text, /socket_open/);
   assert.match(pet.text, REACT);
   assert.doesNotMatch(pet.text, /socket_open/);
-  assert.doesNotMatch(pet.text, /settings-heading/);
+  assert.doesNotMatch(pet.text, /pairing-heading|settings-heading/);
   for (const { sheets } of [panel, pet]) assert.ok(sheets.length >= 1);
 });
 

@@ -1,6 +1,6 @@
 // Keeps one bad record from blanking the panel: a card, an inbox entry or the whole page that
 // fails to render shows a short placeholder instead, and tries again when its input changes.
-import { Component, type ReactNode } from "react";
+import { Component, Suspense, type ReactNode } from "react";
 
 interface Props {
   children: ReactNode;
@@ -52,11 +52,18 @@ export function CardFallback({ id }: { id?: string }) {
   );
 }
 
-// Wraps one card of the panel.
+// Holds the place of a card whose code is still being fetched. It takes no id: what looks for a
+// card by its id finds the card itself.
+export function CardLoading() {
+  return <section className="card card-loading" aria-busy="true" />;
+}
+
+// Wraps one card of the panel. A card whose code loads on demand shows an empty card meanwhile;
+// a load that fails ends in the card's placeholder like any other failure.
 export function Card({ children, resetKey, id }: { children: ReactNode; resetKey: unknown; id?: string }) {
   return (
     <CardBoundary resetKey={resetKey} fallback={<CardFallback id={id} />}>
-      {children}
+      <Suspense fallback={<CardLoading />}>{children}</Suspense>
     </CardBoundary>
   );
 }

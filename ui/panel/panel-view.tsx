@@ -2,9 +2,8 @@
 // its letters, receipts, pairing and settings. It reads the session's snapshot and acts only through
 // commands to the session window.
 import "./panel.css";
-import { useEffect, useState } from "react";
+import { lazy, Suspense, useEffect, useState } from "react";
 import { usePanelErrorRelay } from "../diagnostics/panel-error-relay";
-import { ProblemReport } from "../diagnostics/problem-report";
 import { AvatarFigure } from "../pet/avatar-figure";
 import { MailScene } from "../pet/mail-scene";
 import { inShell } from "../shell";
@@ -14,19 +13,25 @@ import { sendCommand } from "../session/send-command";
 import { useSnapshot } from "../session/use-snapshot";
 import { Card, CardBoundary, PAGE_PLACEHOLDER } from "./card-boundary";
 import { CareCard } from "./care-card";
-import { ComposeCard } from "./compose-card";
 import { MyStatusEditor } from "./my-status-editor";
 import { WeatherShare } from "./weather-share";
 import { useComposeState } from "./compose-state";
-import { Inbox } from "./inbox";
 import { PairingCard } from "./pairing-card";
 import { PanelFooter } from "./panel-footer";
 import { PanelHeader } from "./panel-header";
 import { PeerCard } from "./peer-card";
 import { ReceiptList } from "./receipt-list";
-import { SharedRoom } from "./room/shared-room";
-import { SettingsCard } from "./settings-card";
-import { DEFAULT_PROFILE_NAME, useNativePanel } from "./use-native-panel";
+import type { SectionRequest } from "./room/room-sections";
+import { DEFAULT_PROFILE_NAME, useNativePanel, useShellListener } from "./use-native-panel";
+
+// The shared room with its letters (below the first screen) and the settings are fetched when
+// first shown: before pairing, and until the settings open, their code, styles and pictures stay
+// out of the page.
+const SharedRoom = lazy(() => import("./room/shared-room").then((m) => ({ default: m.SharedRoom })));
+const ComposeCard = lazy(() => import("./compose-card").then((m) => ({ default: m.ComposeCard })));
+const Inbox = lazy(() => import("./inbox").then((m) => ({ default: m.Inbox })));
+const SettingsCard = lazy(() => import("./settings-card").then((m) => ({ default: m.SettingsCard })));
+const ProblemReport = lazy(() => import("../diagnostics/problem-report").then((m) => ({ default: m.ProblemReport })));
 
 export function PanelView() {
   return (
@@ -91,13 +96,23 @@ function PanelPage() {
   const [previewOpen, setPreviewOpen] = useState(false);
   const [revokeOpen, setRevokeOpen] = useState(false);
 
+  // A section asked for is shown by the room once it is there, even when its code was still
+  // loading; a request made before pairing is dropped.
+  const paired = s.paired !== undefined;
+  const [roomRequest, setRoomRequest] = useState<SectionRequest | undefined>();
+  useShellListener<unknown>("navigate", (section) => {
+    if (paired && typeof section === "string") setRoomRequest({ section });
+  });
+  useEffect(() => {
+    if (!paired) setRoomRequest(undefined);
+  }, [paired]);
+
   // The address field follows the address in use, replacing what was typed.
   useEffect(() => setServerInput(s.server), [s.server]);
   // The revoke confirmation belongs to one pair on one service under one profile.
   const pairId = s.paired?.id;
   useEffect(() => setRevokeOpen(false), [pairId, native.profile, s.server]);
 
-  const paired = s.paired !== undefined;
   return (
     <main className="panel">
       <PanelHeader settingsOpen={settingsOpen} onToggleSettings={() => setSettingsOpen((open) => !open)} />
@@ -120,7 +135,13 @@ function PanelPage() {
             <CareCard s={s} send={send} expanded={careExpanded} onToggle={() => setCareExpanded((open) => !open)} />
           </Card>
           <Card resetKey={s} id="room">
-            <SharedRoom s={s} send={send} weather={<WeatherShare s={s} send={send} />}>
+            <SharedRoom
+              s={s}
+              send={send}
+              weather={<WeatherShare s={s} send={send} />}
+              request={roomRequest}
+              onRequestShown={() => setRoomRequest(undefined)}
+            >
               <Card resetKey={s}>
                 <ComposeCard s={s} send={send} compose={compose} />
               </Card>
@@ -152,7 +173,11 @@ function PanelPage() {
             onTogglePreview={() => setPreviewOpen((open) => !open)}
             revokeOpen={revokeOpen}
             onRevokeOpen={setRevokeOpen}
-            problemReport={<ProblemReport s={s} send={send} />}
+            problemReport={
+              <Suspense fallback={null}>
+                <ProblemReport s={s} send={send} />
+              </Suspense>
+            }
           />
         </Card>
       ) : null}

@@ -6,3 +6,9 @@ export function tabOfSection(section: string): RoomTab {
   if (section === "pet" || section === "games") return "pet";
   return "chat";
 }
+
+// A section the shell asked the panel to show; each request is a new object, so asking for the
+// same section twice shows it twice.
+export interface SectionRequest {
+  section: string;
+}

@@ -1,7 +1,7 @@
 // The couple's shared room: one card with the chat (and the mail box holding the note composer
 // and the inbox), the "we" tab with consents and memories, and the pet tab.
 import "./room.css";
-import { useEffect, useState, type ReactNode } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import { unreadLetters } from "../../pet/pet-badges";
 import { roomErrorText } from "../../session/error-messages";
 import type { Room, Snapshot } from "../../session/records";
@@ -10,7 +10,6 @@ import type { Send } from "../compose-state";
 import { Card, CardBoundary, CardFallback } from "../card-boundary";
 import { SharedDaysSection } from "../days/shared-days-section";
 import { GameFold } from "../game/game-fold";
-import { useShellListener } from "../use-native-panel";
 import { ChatBlock } from "./chat-block";
 import { chatArrived, type PendingChat } from "./chat-draft";
 import { ConsentFold } from "./consent-fold";
@@ -18,7 +17,7 @@ import { consentRequest, settleConsents, type ConsentKey, type PendingConsents }
 import { hasNewInvitation, IcebreakerFold } from "./icebreaker-fold";
 import { MemoriesBlock } from "./memories-block";
 import { PetHouse } from "../pet-house/pet-house";
-import { tabOfSection, type RoomTab } from "./room-sections";
+import { tabOfSection, type RoomTab, type SectionRequest } from "./room-sections";
 import { searchFailed, searchObserved, searchSent, shownSearch, type SearchRequest } from "./search-answer";
 import { useSentBox } from "./use-sent-box";
 
@@ -31,9 +30,13 @@ interface Props {
   children?: ReactNode;
   // The weather sharing, shown in the pet tab.
   weather?: ReactNode;
+  // The section last asked for and not yet shown (the panel may ask before the room is there),
+  // and what to call once it is shown.
+  request?: SectionRequest;
+  onRequestShown?: () => void;
 }
 
-export function SharedRoom({ s, send, children, weather }: Props) {
+export function SharedRoom({ s, send, children, weather, request, onRequestShown }: Props) {
   if (!s.paired) return null;
   if (!s.room) {
     return (
@@ -45,7 +48,7 @@ export function SharedRoom({ s, send, children, weather }: Props) {
   }
   // Everything typed, chosen or waited for belongs to one pairing: a new one starts afresh.
   return (
-    <RoomCard key={s.paired.id} s={s} room={s.room} send={send} weather={weather}>
+    <RoomCard key={s.paired.id} s={s} room={s.room} send={send} weather={weather} request={request} onRequestShown={onRequestShown}>
       {children}
     </RoomCard>
   );
@@ -60,7 +63,7 @@ const TABS: ReadonlyArray<readonly [RoomTab, string]> = [
 // My own memories with this text.
 const ownMemories = (room: Room, text: string) => room.memories.filter((m) => m.creator === room.self && m.text === text).length;
 
-function RoomCard({ s, room, send, children, weather }: Props & { room: Room }) {
+function RoomCard({ s, room, send, children, weather, request, onRequestShown }: Props & { room: Room }) {
   const [tab, setTab] = useState<RoomTab>("chat");
   const [mailOpen, setMailOpen] = useState(false);
   const [draft, setDraft] = useState("");
@@ -80,12 +83,16 @@ function RoomCard({ s, room, send, children, weather }: Props & { room: Room }) 
     setSearchRequest((request) => request && searchObserved(request, room.search, s.error));
   }
 
-  useShellListener<unknown>("navigate", (section) => {
-    if (typeof section !== "string") return;
+  const shown = useRef(onRequestShown);
+  shown.current = onRequestShown;
+  useEffect(() => {
+    if (!request) return;
+    const { section } = request;
     if (section === "inbox") setMailOpen(true);
     setTab(tabOfSection(section));
     requestAnimationFrame(() => document.getElementById(section)?.scrollIntoView({ block: "start", behavior: "auto" }));
-  });
+    shown.current?.();
+  }, [request]);
 
   // The chat box empties when the message it sent arrives, unless more was typed since.
   useEffect(() => {
