@@ -9,8 +9,6 @@ bash scripts/build.sh
 status=0
 (cd ui && npm test) || status=1
 (cd ui && npm run test:pages) || status=1
-# A failed test runs once more: a two-instance run now and then stalls at start with its panel at
-# "正在连接…" (an open fault, under investigation); a second failure still fails the run.
-ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600 --repeat until-pass:2 || status=1
+ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600 || status=1
 FUZZ_SECONDS="${FUZZ_SECONDS:-30}" bash scripts/fuzz.sh || status=1
 exit $status
