@@ -1,7 +1,8 @@
 // The program's pages beside the engine's floor (engine_floor: three web views sharing one web
 // process, minimal pages, one shown) and beside the same floor showing one line of Chinese
-// (engine_floor --cjk: it loads a CJK font, as the program's Chinese pages must), each started alone on one display, round after round in
-// turn (the order turns each round, so a machine that gets busier treats all alike):
+// (engine_floor --cjk: it loads a CJK font, as the program's Chinese pages must), each started
+// alone on one display, round after round in turn (the order turns each round, so a machine
+// that gets busier treats all alike):
 //   1. start-up: from the start of the process to the painted panel, as paint_probe reads it
 //      from the X server: the first picture of the shown window that agrees in 95% of its
 //      pixels with the picture it shows --observe-seconds after it appeared;
