@@ -5,11 +5,18 @@
 // processor time per request is the floor under relay_load's "relay cpu" on this machine: on
 // loopback each write also runs the receiving side and wakes the client's thread.
 //
-//   loopback_floor [--pairs 64] [--requests 2000]   (at most 64 pairs, 5,000 requests each, 60 s)
+// With `--clients epoll` each client waits the way relay_load's do (its own event loop): it
+// tries a non-blocking read first and, finding nothing, sleeps in epoll_wait. Waking such a
+// client costs the writer more than waking one that sleeps in recv, so this is the floor to set
+// beside relay_load.
+//
+//   loopback_floor [--pairs 64] [--requests 2000] [--clients blocking|epoll]
+//                  (at most 64 pairs, 5,000 requests each, 60 s)
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -18,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -57,15 +65,34 @@ bool connect_pair(int listener, const sockaddr_in& address, int& client, int& se
   return fcntl(server, F_SETFL, O_NONBLOCK) == 0;
 }
 
-// Reads exactly `bytes` unless the peer goes or the time is up.
-bool read_exactly(int fd, std::size_t bytes, Steady::time_point deadline) {
+// How a client sleeps until its socket has something.
+enum class Waiting { blocking, epoll };
+
+// Reads exactly `bytes` unless the peer goes or the time is up. `poller` is the client's own
+// epoll descriptor when it waits in epoll_wait, else -1.
+bool read_exactly(int fd, int poller, std::size_t bytes, Steady::time_point deadline) {
   char buffer[512];
   while (bytes > 0 && Steady::now() < deadline) {
-    ssize_t got = recv(fd, buffer, std::min(bytes, sizeof buffer), 0);
+    ssize_t got = recv(fd, buffer, std::min(bytes, sizeof buffer), poller < 0 ? 0 : MSG_DONTWAIT);
+    if (got < 0 && poller >= 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      epoll_event event{};
+      if (epoll_wait(poller, &event, 1, 1000) < 0 && errno != EINTR) return false;
+      continue;
+    }
     if (got <= 0) return false;
     bytes -= static_cast<std::size_t>(got);
   }
   return bytes == 0;
+}
+
+// The client's own epoll descriptor watching `fd`, or -1 for a client that blocks in recv.
+int client_poller(Waiting waiting, int fd) {
+  if (waiting == Waiting::blocking) return -1;
+  int poller = epoll_create1(0);
+  epoll_event event{};
+  event.events = EPOLLIN | EPOLLET;
+  if (poller >= 0) epoll_ctl(poller, EPOLL_CTL_ADD, fd, &event);
+  return poller;
 }
 
 int fail_with(const std::string& what) {
@@ -77,10 +104,12 @@ int fail_with(const std::string& what) {
 
 int main(int argc, char** argv) {
   int pairs = 64, requests = 2000;
+  Waiting waiting = Waiting::blocking;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string flag = argv[i];
     if (flag == "--pairs") pairs = std::atoi(argv[i + 1]);
     else if (flag == "--requests") requests = std::atoi(argv[i + 1]);
+    else if (flag == "--clients") waiting = std::string(argv[i + 1]) == "epoll" ? Waiting::epoll : Waiting::blocking;
   }
   pairs = std::clamp(pairs, 1, kMaxPairs);
   requests = std::clamp(requests, 1, kMaxRequests);
@@ -113,6 +142,8 @@ int main(int argc, char** argv) {
   Times loop_used;
   long served = 0;
   std::thread loop([&] {
+    // Named, so a profiler can tell the loop from the clients (as relay_load's "relay-loop").
+    pthread_setname_np(pthread_self(), "floor-loop");
     Times before = thread_times();
     std::vector<std::size_t> pending(pairs, 0);  // bytes of a request read so far
     const std::string answer(kAnswerBytes, 'a'), push(kPushBytes, 'p');
@@ -143,13 +174,19 @@ int main(int argc, char** argv) {
   for (int p = 0; p < pairs; ++p) {
     clients.emplace_back([&, p] {
       const std::string request(kRequestBytes, 'r');
+      int poller = client_poller(waiting, senders[p]);
       for (int r = 0; r < requests && !failed; ++r)
         if (send(senders[p], request.data(), request.size(), 0) != static_cast<ssize_t>(request.size()) ||
-            !read_exactly(senders[p], kAnswerBytes, deadline))
+            !read_exactly(senders[p], poller, kAnswerBytes, deadline))
           failed = true;
+      if (poller >= 0) close(poller);
     });
     clients.emplace_back([&, p] {
-      if (!read_exactly(receivers[p], kPushBytes * static_cast<std::size_t>(requests), deadline)) failed = true;
+      int poller = client_poller(waiting, receivers[p]);
+      // The pushes one by one, as a client reads one frame at a time.
+      for (int r = 0; r < requests && !failed; ++r)
+        if (!read_exactly(receivers[p], poller, kPushBytes, deadline)) failed = true;
+      if (poller >= 0) close(poller);
     });
   }
   for (auto& t : clients) t.join();
@@ -162,7 +199,8 @@ int main(int argc, char** argv) {
   if (failed || served != total) return fail_with("the run did not complete (" + std::to_string(served) + " served)");
 
   double cpu = loop_used.user + loop_used.system;
-  std::printf("loopback floor: %d couples of client threads, %d requests each, one epoll thread\n", pairs, requests);
+  std::printf("loopback floor: %d couples of client threads (%s), %d requests each, one epoll thread\n", pairs,
+              waiting == Waiting::epoll ? "each waiting in its own epoll" : "blocking in recv", requests);
   std::printf("  throughput  %.0f requests/s (an answer and a push each)\n", static_cast<double>(total) / seconds);
   std::printf("  loop cpu    %.1f us per request (%.1f us user, %.1f us kernel; one core: at most %.0f requests/s)\n",
               cpu * 1e6 / static_cast<double>(total), loop_used.user * 1e6 / static_cast<double>(total),
