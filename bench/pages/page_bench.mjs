@@ -5,7 +5,10 @@
 // that gets busier treats all alike):
 //   1. start-up: from the start of the process to the painted panel, as paint_probe reads it
 //      from the X server: the first picture of the shown window that agrees in 95% of its
-//      pixels with the picture it shows --observe-seconds after it appeared;
+//      pixels with the picture it shows --observe-seconds after it appeared; and the same against
+//      the picture it shows --early-seconds after it appeared ("early"), before the program's
+//      first automatic update check (2.5 s after the panel shows) can change the panel: with no
+//      update site to reach, its error line moves the whole panel down;
 //   2. memory: total PSS (also USS and RSS) of the process and all its descendants (the WebKit
 //      web and network processes), from /proc/<pid>/smaps_rollup, right after that;
 //   3. idle CPU: CPU time of all those processes over --idle-seconds right after, as a share
@@ -16,6 +19,7 @@
 //   node bench/pages/page_bench.mjs --probe build/bench/pages/paint_probe \
 //     --floor build/bench/pages/engine_floor --program nookling=build/src/main/nookling \
 //     [--program before=/path/to/another/nookling] [--rounds 5] [--idle-seconds 60] [--observe-seconds 10]
+//     [--early-seconds 2]
 import { spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { readFile } from "node:fs/promises";
@@ -33,6 +37,7 @@ const { values: options } = parseArgs({
     rounds: { type: "string", default: "5" },
     "idle-seconds": { type: "string", default: "60" },
     "observe-seconds": { type: "string", default: "10" },
+    "early-seconds": { type: "string", default: "2" },
   },
 });
 if (!options.probe || !options.floor || options.program.length === 0) {
@@ -42,6 +47,7 @@ if (!process.env.DISPLAY) throw new Error("no DISPLAY: run through tests/shell/w
 const rounds = Number(options.rounds);
 const idleSeconds = Number(options["idle-seconds"]);
 const observeMs = String(Number(options["observe-seconds"]) * 1000);
+const earlyMs = String(Number(options["early-seconds"]) * 1000);
 const work = mkdtempSync(join(tmpdir(), "nookling-pages-bench-"));
 
 // The program runs as a fresh user would meet it with the pet hidden (only the panel shows, as
@@ -112,7 +118,7 @@ const mb = (kb) => (kb / 1024).toFixed(1);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function measure(subject, run) {
-  const probe = spawn(options.probe, [subject.title, observeMs, ...subject.command], {
+  const probe = spawn(options.probe, ["--early-ms", earlyMs, subject.title, observeMs, ...subject.command], {
     env: { ...process.env, NO_AT_BRIDGE: "1", ...subject.environment(run) },
     stdio: ["ignore", "pipe", "inherit"],
   });
@@ -135,7 +141,13 @@ async function measure(subject, run) {
   const idleCpu = cpu.reduce((sum, row) => sum + row.percent, 0) / 100;
   await stop(await pidsOf(pid));
   await closed;
-  return { painted: Number(field("painted_ms")), mapped: Number(field("mapped_ms")), ...mem, idleCpu };
+  return {
+    painted: Number(field("painted_ms")),
+    early: Number(field("early_painted_ms")),
+    mapped: Number(field("mapped_ms")),
+    ...mem,
+    idleCpu,
+  };
 }
 
 const median = (values) => {
@@ -152,7 +164,7 @@ try {
       const r = await measure(subject, round);
       results.get(subject.label).push(r);
       console.log(
-        `round ${round + 1} ${subject.label.padEnd(10)} painted ${r.painted.toFixed(0)} ms (window ${r.mapped.toFixed(0)} ms)  ` +
+        `round ${round + 1} ${subject.label.padEnd(10)} painted ${r.painted.toFixed(0)} ms (early ${r.early.toFixed(0)} ms, window ${r.mapped.toFixed(0)} ms)  ` +
           `PSS ${mb(r.pss)} MB (${r.byProcess.join(", ")})  USS ${mb(r.uss)} MB  RSS ${mb(r.rss)} MB  ` +
           `idle CPU ${(r.idleCpu * 100).toFixed(2)}%`,
       );
@@ -165,10 +177,10 @@ try {
 console.log(`\nmedians over ${rounds} round(s), idle CPU over ${idleSeconds} s:`);
 const medians = new Map();
 for (const [label, runs] of results) {
-  const m = Object.fromEntries(["painted", "pss", "uss", "rss", "idleCpu"].map((k) => [k, median(runs.map((r) => r[k]))]));
+  const m = Object.fromEntries(["painted", "early", "pss", "uss", "rss", "idleCpu"].map((k) => [k, median(runs.map((r) => r[k]))]));
   medians.set(label, m);
   console.log(
-    `${label.padEnd(10)} painted ${m.painted.toFixed(0)} ms  PSS ${mb(m.pss)} MB  USS ${mb(m.uss)} MB  RSS ${mb(m.rss)} MB  ` +
+    `${label.padEnd(10)} painted ${m.painted.toFixed(0)} ms (early ${m.early.toFixed(0)} ms)  PSS ${mb(m.pss)} MB  USS ${mb(m.uss)} MB  RSS ${mb(m.rss)} MB  ` +
       `idle CPU ${(m.idleCpu * 100).toFixed(2)}%`,
   );
 }
@@ -177,7 +189,8 @@ for (const [label, m] of medians) {
   for (const floorLabel of floorLabels) {
     const floor = medians.get(floorLabel);
     console.log(
-      `${label} / ${floorLabel}: PSS ${(m.pss / floor.pss).toFixed(3)}  start-up ${(m.painted / floor.painted).toFixed(3)}  ` +
+      `${label} / ${floorLabel}: PSS ${(m.pss / floor.pss).toFixed(3)}  start-up ${(m.painted / floor.painted).toFixed(3)} ` +
+        `(early ${(m.early / floor.early).toFixed(3)})  ` +
         `USS ${(m.uss / floor.uss).toFixed(3)}  idle CPU ${(m.idleCpu * 100).toFixed(2)}% vs ${(floor.idleCpu * 100).toFixed(2)}%`,
     );
   }

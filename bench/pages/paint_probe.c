@@ -1,12 +1,16 @@
 /* Starts a program and times it to its painted window, as the X server shows it.
- * Usage: paint_probe TITLE OBSERVE_MS PROGRAM [ARGS...]
+ * Usage: paint_probe [--early-ms EARLY_MS] TITLE OBSERVE_MS PROGRAM [ARGS...]
  * Runs PROGRAM, finds its viewable top-level window titled TITLE and reads the window's picture
  * from the X server every few milliseconds for OBSERVE_MS after the window first shows. The last
  * picture is the window as it settled; "painted" is the first moment the window agreed with it
  * in at least 95% of its pixels (an animated figure or a clock may still move). Pictures are
- * compared on a grid of every 4th pixel across and down. Prints, one per line:
+ * compared on a grid of every 4th pixel across and down. With --early-ms the same is also read
+ * against the picture the window showed EARLY_MS after it first showed, for a window that
+ * changes on its own later on (the program's first automatic update check, for one). Prints,
+ * one per line:
  *   pid <PROGRAM's process id>
  *   painted_ms <from the start of PROGRAM to the painted picture>
+ *   early_painted_ms <the same, against the early picture; only with --early-ms>
  *   mapped_ms <from the start to the window's first picture>
  *   pictures <distinct pictures seen>
  * then waits: PROGRAM keeps running until the caller ends it, and the probe exits with it. On
@@ -107,13 +111,35 @@ static double agreement(const struct Picture* a, const struct Picture* b) {
   return 100.0 * same / a->count;
 }
 
+/* The first moment a picture up to `target` agreed with pictures[target] in kAgreePercent of
+ * its cells. */
+static double painted_against(const struct Picture* pictures, size_t count, size_t target, int trace) {
+  double painted = pictures[target].at_ms;
+  for (size_t i = 0; i < count; ++i) {
+    const double agree = agreement(&pictures[i], &pictures[target]);
+    if (trace) fprintf(stderr, "paint_probe: %8.1f ms %6.2f%%\n", pictures[i].at_ms, agree);
+    if (i <= target && agree >= kAgreePercent && painted > pictures[i].at_ms) painted = pictures[i].at_ms;
+  }
+  return painted;
+}
+
 int main(int argc, char** argv) {
+  double early_ms = -1;
+  if (argc > 2 && strcmp(argv[1], "--early-ms") == 0) {
+    early_ms = atof(argv[2]);
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 4) {
-    fprintf(stderr, "usage: %s TITLE OBSERVE_MS PROGRAM [ARGS...]\n", argv[0]);
+    fprintf(stderr, "usage: paint_probe [--early-ms EARLY_MS] TITLE OBSERVE_MS PROGRAM [ARGS...]\n");
     return 2;
   }
   const char* title = argv[1];
   const double observe_ms = atof(argv[2]);
+  if (early_ms > observe_ms) {
+    fprintf(stderr, "paint_probe: EARLY_MS must not exceed OBSERVE_MS\n");
+    return 2;
+  }
   const double find_limit_ms = 60000;
   Display* display = XOpenDisplay(NULL);
   if (!display) {
@@ -161,14 +187,15 @@ int main(int argc, char** argv) {
     waitpid(child, NULL, 0);
     return 1;
   }
-  const struct Picture* settled = &pictures[count - 1];
-  double painted = settled->at_ms;
-  for (size_t i = 0; i < count; ++i) {
-    const double agree = agreement(&pictures[i], settled);
-    if (getenv("PAINT_PROBE_TRACE")) fprintf(stderr, "paint_probe: %8.1f ms %6.2f%%\n", pictures[i].at_ms, agree);
-    if (agree >= kAgreePercent && painted > pictures[i].at_ms) painted = pictures[i].at_ms;
+  const double painted = painted_against(pictures, count, count - 1, getenv("PAINT_PROBE_TRACE") != NULL);
+  printf("pid %d\npainted_ms %.1f\n", (int)child, painted);
+  if (early_ms >= 0) {
+    /* The last picture the window showed by EARLY_MS after it first showed. */
+    size_t early = 0;
+    while (early + 1 < count && pictures[early + 1].at_ms - pictures[0].at_ms <= early_ms) ++early;
+    printf("early_painted_ms %.1f\n", painted_against(pictures, count, early, 0));
   }
-  printf("pid %d\npainted_ms %.1f\nmapped_ms %.1f\npictures %zu\n", (int)child, painted, pictures[0].at_ms, count);
+  printf("mapped_ms %.1f\npictures %zu\n", pictures[0].at_ms, count);
   fflush(stdout);
   for (size_t i = 0; i < count; ++i) free(pictures[i].cells);
   free(pictures);
