@@ -2,8 +2,12 @@
 // N couples of clients through the protocol, lets one side of each couple send instant
 // actions as fast as the service answers, and prints the throughput and the latency from
 // sending to the partner's `action.received`.
+// With --letters the senders send notes instead, which the relay answers "stored" only once
+// they are committed to its file; the partner takes each from the mailbox it is pushed
+// (`letters.sync`) and deletes it there, as a reader clears the inbox, so the mailbox never
+// fills. The latency then runs from sending to the partner's first `letters.sync` that lists it.
 //
-//   relay_load [--pairs 8] [--actions 200]   (at most 64 pairs, 5,000 actions each, 60 s)
+//   relay_load [--pairs 8] [--actions 200] [--letters]   (at most 64 pairs, 5,000 actions each, 60 s)
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -41,6 +45,30 @@ struct Couple {
   explicit Couple(int actions) : sent_at(actions), received_at(actions) {}
 };
 
+constexpr const char* kLetterText = "晚安，明天见。";
+
+// The partner's side of the letters run: each letter is counted when a `letters.sync` first
+// lists it and is then deleted from the mailbox; the deletions' answers are not waited for.
+void take_letters(Couple& couple, Steady::time_point deadline) {
+  std::vector<bool> taken(couple.ids.size(), false);
+  std::size_t got = 0;
+  std::uint64_t rid = 0;
+  while (got < couple.ids.size() && Steady::now() < deadline) {
+    auto message = couple.receiver->expect("letters.sync");
+    if (!message) break;
+    const auto at = micros(Steady::now());
+    for (const auto& letter : message.value().value("actions", json::array())) {
+      auto it = couple.index.find(letter.value("id", ""));
+      if (it == couple.index.end() || taken[it->second]) continue;
+      taken[it->second] = true;
+      couple.received_at[it->second] = at;
+      ++got;
+      (void)couple.receiver->send({{"op", "letter.delete"}, {"rid", "d" + std::to_string(++rid)}, {"id", it->first}});
+    }
+    couple.receiver->set_aside().clear();
+  }
+}
+
 int fail_with(const std::string& what) {
   std::fprintf(stderr, "relay_load: %s\n", what.c_str());
   return 1;
@@ -50,10 +78,13 @@ int fail_with(const std::string& what) {
 
 int main(int argc, char** argv) {
   int pairs = 8, actions = 200;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool letters = false;
+  for (int i = 1; i < argc; ++i) {
     std::string flag = argv[i];
-    if (flag == "--pairs") pairs = std::atoi(argv[i + 1]);
-    else if (flag == "--actions") actions = std::atoi(argv[i + 1]);
+    if (flag == "--letters") letters = true;
+    else if (flag == "--pairs" && i + 1 < argc) pairs = std::atoi(argv[++i]);
+    else if (flag == "--actions" && i + 1 < argc) actions = std::atoi(argv[++i]);
+    else return fail_with("unknown option " + flag + " (usage: relay_load [--pairs N] [--actions M] [--letters])");
   }
   pairs = std::clamp(pairs, 1, kMaxPairs);
   actions = std::clamp(actions, 1, kMaxActions);
@@ -97,16 +128,22 @@ int main(int argc, char** argv) {
       std::vector<std::thread> threads;
       for (auto& c : couples) {
         Couple* couple = c.get();
-        threads.emplace_back([couple, deadline, &refused] {
+        threads.emplace_back([couple, deadline, letters, &refused] {
           for (std::size_t i = 0; i < couple->ids.size() && Steady::now() < deadline; ++i) {
+            json request = {{"op", "action.send"}, {"id", couple->ids[i]}, {"kind", letters ? "note" : "pat"}};
+            if (letters) request["text"] = kLetterText;
             couple->sent_at[i] = micros(Steady::now());
-            auto answer = couple->sender->request({{"op", "action.send"}, {"id", couple->ids[i]}, {"kind", "pat"}});
+            auto answer = couple->sender->request(std::move(request));
             if (!ok(answer) && refused++ == 0)
               std::fprintf(stderr, "relay_load: first refusal: %s\n",
                            answer ? answer.value().dump().c_str() : answer.error().c_str());
             couple->sender->set_aside().clear();
           }
         });
+        if (letters) {
+          threads.emplace_back([couple, deadline] { take_letters(*couple, deadline); });
+          continue;
+        }
         threads.emplace_back([couple, deadline] {
           std::size_t got = 0;
           while (got < couple->ids.size() && Steady::now() < deadline) {
@@ -133,12 +170,14 @@ int main(int argc, char** argv) {
       auto percentile = [&](double q) {
         return latencies.empty() ? 0.0 : latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(q * latencies.size()))];
       };
-      std::printf("relay load: %d paired clients (%d senders), %d actions each, loopback\n", pairs * 2, pairs, actions);
+      std::printf("relay load: %d paired clients (%d senders), %d %s each, loopback\n", pairs * 2, pairs, actions,
+                  letters ? "letters (stored, then deleted by the partner)" : "instant actions");
       std::printf("  delivered   %zu of %d (%d refused)\n", latencies.size(), pairs * actions, refused.load());
       std::printf("  elapsed     %.3f s\n", seconds);
       std::printf("  throughput  %.0f actions/s\n", latencies.size() / seconds);
-      std::printf("  latency     p50 %.3f ms   p99 %.3f ms   max %.3f ms  (send to partner's action.received)\n",
-                  percentile(0.50), percentile(0.99), latencies.empty() ? 0.0 : latencies.back());
+      std::printf("  latency     p50 %.3f ms   p99 %.3f ms   max %.3f ms  (send to partner's %s)\n", percentile(0.50),
+                  percentile(0.99), latencies.empty() ? 0.0 : latencies.back(),
+                  letters ? "letters.sync" : "action.received");
       // The relay's one thread is the bottleneck: its processor time per action bounds what
       // one core can carry, however busy the machine is with the clients and everything else.
       if (!latencies.empty())
