@@ -174,15 +174,16 @@ int main(int argc, char** argv) {
                   letters ? "letters (stored, then deleted by the partner)" : "instant actions");
       std::printf("  delivered   %zu of %d (%d refused)\n", latencies.size(), pairs * actions, refused.load());
       std::printf("  elapsed     %.3f s\n", seconds);
-      std::printf("  throughput  %.0f actions/s\n", latencies.size() / seconds);
+      const char* unit = letters ? "letter" : "action";
+      std::printf("  throughput  %.0f %ss/s\n", latencies.size() / seconds, unit);
       std::printf("  latency     p50 %.3f ms   p99 %.3f ms   max %.3f ms  (send to partner's %s)\n", percentile(0.50),
                   percentile(0.99), latencies.empty() ? 0.0 : latencies.back(),
                   letters ? "letters.sync" : "action.received");
       // The relay's one thread is the bottleneck: its processor time per action bounds what
       // one core can carry, however busy the machine is with the clients and everything else.
       if (!latencies.empty())
-        std::printf("  relay cpu   %.1f us per action on its event-loop thread (one core: at most %.0f actions/s)\n",
-                    cpu * 1e6 / latencies.size(), cpu > 0 ? latencies.size() / cpu : 0.0);
+        std::printf("  relay cpu   %.1f us per %s on its event-loop thread (one core: at most %.0f %ss/s)\n",
+                    cpu * 1e6 / latencies.size(), unit, cpu > 0 ? latencies.size() / cpu : 0.0, unit);
       if (!latencies.empty())
         std::printf("              %.1f us in the relay's code, %.1f us in the kernel\n",
                     (split.user - split_before.user) * 1e6 / latencies.size(),
