@@ -47,7 +47,8 @@ if (!process.env.DISPLAY) throw new Error("no DISPLAY: run through tests/shell/w
 const rounds = Number(options.rounds);
 const idleSeconds = Number(options["idle-seconds"]);
 const observeMs = String(Number(options["observe-seconds"]) * 1000);
-const earlyMs = String(Number(options["early-seconds"]) * 1000);
+// The early picture is one of those observed, so it comes no later than the last.
+const earlyMs = String(Math.min(Number(options["early-seconds"]), Number(options["observe-seconds"])) * 1000);
 const work = mkdtempSync(join(tmpdir(), "nookling-pages-bench-"));
 
 // The program runs as a fresh user would meet it with the pet hidden (only the panel shows, as
