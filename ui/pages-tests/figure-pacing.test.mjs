@@ -71,14 +71,32 @@ test("the idle figure breathes and blinks in paced pictures, far fewer than the 
 test("the paced loop keeps the phase it would have running freely", async () => {
   const { page } = await openPet(pages, { snapshot });
   await page.waitForTimeout(500);
-  const lag = await page.evaluate(async () => {
-    const loop = document.getAnimations().find((a) => a.animationName === "companion-idle");
-    const first = loop.currentTime;
-    const at = document.timeline.currentTime;
-    await new Promise((resolve) => setTimeout(resolve, 2_000));
-    return document.timeline.currentTime - at - (loop.currentTime - first);
-  });
-  assert.ok(Math.abs(lag) < 500, `the loop fell ${lag} ms behind the timeline in 2 s`);
+  // Each new picture shows the loop where it would stand running freely: between two pictures
+  // its time moves on as much as the clock did.
+  const slips = await page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const loop = document.getAnimations().find((a) => a.animationName === "companion-idle");
+        let first;
+        let last = loop.currentTime;
+        const found = [];
+        const started = performance.now();
+        const frame = () => {
+          if (loop.currentTime !== last) {
+            last = loop.currentTime;
+            const at = performance.now();
+            first ??= { time: last, at };
+            found.push(last - first.time - (at - first.at));
+          }
+          if (performance.now() - started < 4_000) requestAnimationFrame(frame);
+          else resolve(found);
+        };
+        requestAnimationFrame(frame);
+      }),
+  );
+  assert.ok(slips.length >= 4, `${slips.length} pictures in 4 s`);
+  // Seen a display frame late at most (a picture is set between frames).
+  for (const slip of slips) assert.ok(Math.abs(slip) < 100, `a picture ${slip} ms off its phase`);
   await page.close();
 });
 

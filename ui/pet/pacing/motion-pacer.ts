@@ -6,7 +6,7 @@
 // ends) every loop runs freely at the display's rate. A loop whose figure is scrolled out of view
 // is not drawn; nothing is drawn while the page is hidden or the shell says nobody can see it.
 import { keyframeTrack, type Keyframe } from "./keyframe-track";
-import { nextPictureAt, pictureTimes, MIN_PICTURE_MS, type Reach } from "./picture-times";
+import { loopPlan, MIN_PICTURE_MS, type LoopPlan, type Reach } from "./picture-times";
 import { readStyleKeyframes } from "./style-keyframes";
 import { parseEasing } from "./timing-functions";
 
@@ -19,7 +19,7 @@ interface Paced {
   figure: Element;
   origin: number;
   durationMs: number;
-  times: number[];
+  plan?: LoopPlan;
 }
 
 export interface MotionPacer {
@@ -82,7 +82,7 @@ export function startMotionPacer(doc: Document = document): MotionPacer {
   if (!view || typeof doc.getAnimations !== "function") return { setHeld() {}, stop() {} };
 
   const paced = new Map<CSSAnimation, Paced>();
-  const planCache = new Map<string, number[]>();
+  const planCache = new Map<string, LoopPlan>();
   let styleKeyframes: Map<string, Keyframe[]> | undefined;
   const hiddenFigures = new WeakSet<Element>();
   let full = false;
@@ -91,16 +91,17 @@ export function startMotionPacer(doc: Document = document): MotionPacer {
   let rescanQueued = false;
   let stopped = false;
 
-  const now = () => Number(doc.timeline.currentTime ?? view.performance.now());
+  // The timeline's own time stands still between frames; the page's clock is the same one, read live.
+  const now = () => view.performance.now();
 
   const keyframesOf = (name: string): Keyframe[] | undefined => {
     styleKeyframes ??= readStyleKeyframes(doc);
     return styleKeyframes.get(name);
   };
 
-  const plan = (entry: Paced): number[] => {
+  const plan = (entry: Paced): LoopPlan | undefined => {
     const keyframes = keyframesOf(entry.animation.animationName);
-    if (!keyframes) return [];
+    if (!keyframes) return undefined;
     const style = view.getComputedStyle(entry.target);
     const names = style.animationName.split(",").map((n) => n.trim());
     const easings = style.animationTimingFunction.split(/,(?![^(]*\))/).map((e) => e.trim());
@@ -113,12 +114,12 @@ export function startMotionPacer(doc: Document = document): MotionPacer {
       reach.pxPerUnit.toFixed(3),
       reach.corners.map(([x, y]) => `${x.toFixed(1)},${y.toFixed(1)}`).join(" "),
     ].join("|");
-    let times = planCache.get(key);
-    if (!times) {
-      times = pictureTimes(keyframeTrack(keyframes, parseEasing(easingText)), entry.durationMs, reach);
-      planCache.set(key, times);
+    let found = planCache.get(key);
+    if (!found) {
+      found = loopPlan(keyframeTrack(keyframes, parseEasing(easingText)), entry.durationMs, reach);
+      planCache.set(key, found);
     }
-    return times;
+    return found;
   };
 
   const visible = (entry: Paced) => !hiddenFigures.has(entry.figure);
@@ -135,7 +136,6 @@ export function startMotionPacer(doc: Document = document): MotionPacer {
             } else hiddenFigures.add(entry.target);
           }
           if (shown) draw(now());
-          else schedule();
         })
       : undefined;
 
@@ -144,31 +144,34 @@ export function startMotionPacer(doc: Document = document): MotionPacer {
     timer = undefined;
   }
 
-  function schedule() {
+  // Every visible loop was drawn at `drawn`: the next picture is due when the first of them has
+  // moved a step from there. Loops are always drawn together, so a page of several figures asks
+  // for about as many pictures as its busiest loop, not for the sum of them.
+  function schedule(drawn: number) {
     clearTimer();
     if (stopped || !drawing()) return;
-    const at = now();
     let next = Infinity;
     for (const entry of paced.values()) {
-      if (!visible(entry)) continue;
-      const due = nextPictureAt(entry.times, entry.durationMs, entry.origin, at);
-      if (due !== undefined && due < next) next = due;
+      if (!visible(entry) || !entry.plan) continue;
+      const local = entry.plan.nextPictureAfter(drawn - entry.origin);
+      if (local !== undefined) next = Math.min(next, entry.origin + local);
     }
     if (next === Infinity) return;
-    timer = setTimeout(() => draw(next), Math.max(0, next - at));
+    timer = setTimeout(() => draw(next), Math.max(0, next - now()));
   }
 
   // Moves every visible loop to `planned` (the moment its picture was due, unless the timer came
   // so late that the present is a better picture) and asks for the next.
   function draw(planned: number) {
-    timer = undefined;
+    // Called by the timer or by a change: either way one chain of pictures goes on from here.
+    clearTimer();
     if (stopped || !drawing()) return;
     const at = now();
     const moment = at - planned < MIN_PICTURE_MS ? planned : at;
     for (const entry of paced.values()) {
       if (visible(entry)) entry.animation.currentTime = moment - entry.origin;
     }
-    schedule();
+    schedule(moment);
   }
 
   function release(entry: Paced) {
@@ -195,8 +198,8 @@ export function startMotionPacer(doc: Document = document): MotionPacer {
       if (!known || known.durationMs !== durationMs || known.target !== target) {
         const origin = known?.origin ?? (animation.startTime !== null ? Number(animation.startTime) : now() - Number(animation.currentTime ?? 0));
         const figure = target.closest(".pet-art") ?? target;
-        const entry: Paced = { animation, target, figure, origin, durationMs, times: [] };
-        entry.times = plan(entry);
+        const entry: Paced = { animation, target, figure, origin, durationMs };
+        entry.plan = plan(entry);
         paced.set(animation, entry);
         figures?.observe(figure);
       }

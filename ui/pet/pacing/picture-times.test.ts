@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { parseTransform } from "./affine";
 import { keyframeTrack, type Keyframe } from "./keyframe-track";
-import { nextPictureAt, pictureTimes, MIN_PICTURE_MS, type Reach } from "./picture-times";
+import { change, loopPlan, pictureTimes, MIN_PICTURE_MS, type Reach } from "./picture-times";
 import { cubicBezier, parseEasing } from "./timing-functions";
 
 // The body's box about its transform origin (100, 175) in figure units, drawn at 195 px for 200.
@@ -74,7 +74,7 @@ describe("transform lists", () => {
 describe("when an idle loop needs a picture", () => {
   it("a breath needs a few pictures a second, never more than 30, and none that do not move it", () => {
     const track = keyframeTrack(breathe, parseEasing("ease-in-out"));
-    const times = pictureTimes(track, 4000, BODY);
+    const times = pictureTimes(loopPlan(track, 4000, BODY));
     // 3 units up and a 1.5 % stretch of a 155-unit body: about 5 px out and back.
     expect(times.length).toBeGreaterThanOrEqual(6);
     expect(times.length).toBeLessThanOrEqual(14);
@@ -87,7 +87,7 @@ describe("when an idle loop needs a picture", () => {
   });
 
   it("a blink is still between blinks and shows the shut eye exactly on its keyframe", () => {
-    const times = pictureTimes(keyframeTrack(blink, parseEasing("ease")), 7000, EYES);
+    const times = pictureTimes(loopPlan(keyframeTrack(blink, parseEasing("ease")), 7000, EYES));
     expect(times).toContain(0.44 * 7000);
     // Nothing before the blink starts (42 %) or after it ends (46 %).
     expect(times.every((t) => t > 0.42 * 7000 && t <= 0.46 * 7000)).toBe(true);
@@ -95,7 +95,7 @@ describe("when an idle loop needs a picture", () => {
   });
 
   it("the companion idle speeds up for its turn and rests at its still keyframe", () => {
-    const times = pictureTimes(keyframeTrack(companionIdle, parseEasing("ease-in-out")), 13000, BODY);
+    const times = pictureTimes(loopPlan(keyframeTrack(companionIdle, parseEasing("ease-in-out")), 13000, BODY));
     const turn = times.filter((t) => t > 0.35 * 13000 && t < 0.55 * 13000);
     const breath = times.filter((t) => t < 0.35 * 13000);
     // The turn sweeps the head 8 px each way within 0.8 s; the breath drifts a few px over 2 s.
@@ -108,29 +108,35 @@ describe("when an idle loop needs a picture", () => {
 
   it("a loop that does not move, or has no length, needs no picture", () => {
     const still = keyframeTrack([{ offset: 0.5, transform: "none" }], parseEasing("ease"));
-    expect(pictureTimes(still, 3000, BODY)).toEqual([]);
-    expect(pictureTimes(keyframeTrack(breathe, parseEasing("ease")), 0, BODY)).toEqual([]);
-    expect(pictureTimes(keyframeTrack(breathe, parseEasing("ease")), Number.NaN, BODY)).toEqual([]);
+    expect(pictureTimes(loopPlan(still, 3000, BODY))).toEqual([]);
+    expect(pictureTimes(loopPlan(keyframeTrack(breathe, parseEasing("ease")), 0, BODY))).toEqual([]);
+    expect(pictureTimes(loopPlan(keyframeTrack(breathe, parseEasing("ease")), Number.NaN, BODY))).toEqual([]);
   });
 
   it("an opacity change alone asks for pictures", () => {
     const fade: Keyframe[] = [{ offset: 0.5, opacity: "0.6" }];
-    const times = pictureTimes(keyframeTrack(fade, parseEasing("ease-in-out")), 1200, { corners: [[0, 0]], pxPerUnit: 1 });
+    const times = pictureTimes(loopPlan(keyframeTrack(fade, parseEasing("ease-in-out")), 1200, { corners: [[0, 0]], pxPerUnit: 1 }));
     expect(times.length).toBeGreaterThanOrEqual(8);
   });
 
-  it.each([
-    // times, duration, origin, now, next
-    [[100, 500], 1000, 0, 0, 100],
-    [[100, 500], 1000, 0, 100, 500], // a picture just drawn is not due again
-    [[100, 500], 1000, 0, 700, 1100], // wraps into the next iteration
-    [[100, 500], 1000, 2000, 4550, 5100],
-    [[0, 500], 1000, 0, 999, 1000],
-  ])("next picture of %j (every %i ms from %i) after %i is at %i", (times, duration, origin, now, next) => {
-    expect(nextPictureAt(times, duration, origin, now)).toBe(next);
+  it("from any moment, the next picture comes once the figure has moved a step, not before", () => {
+    const track = keyframeTrack(companionIdle, parseEasing("ease-in-out"));
+    const plan = loopPlan(track, 13000, BODY);
+    for (const from of [0, 1234.5, 5000, 5460, 6240, 9999, 12990]) {
+      const next = plan.nextPictureAfter(from)!;
+      expect(next).toBeGreaterThan(from);
+      const at = (ms: number) => track.poseAt((ms % 13000) / 13000);
+      // Not moved a whole step anywhere short of it (but on a keyframe)...
+      const onKeyframe = [0, 0.15, 0.35, 0.42, 0.48, 0.65, 0.8].some((o) => Math.abs((next % 13000) - o * 13000) < 1e-6);
+      if (!onKeyframe) expect(change(at(next), at(from), BODY)).toBeGreaterThanOrEqual(1);
+      for (let ms = from + MIN_PICTURE_MS; ms < next - 4; ms += 4) expect(change(at(ms), at(from), BODY)).toBeLessThan(1.05);
+    }
+    // Counted on from the given moment, past the iteration's end when it wraps.
+    expect(plan.nextPictureAfter(13000 * 3 + 12990)!).toBeGreaterThan(13000 * 3 + 12990);
   });
 
-  it("a loop without pictures is never due", () => {
-    expect(nextPictureAt([], 1000, 0, 10)).toBeUndefined();
-  });
+  it("a loop that never moves is never due", () => {
+    const still = loopPlan(keyframeTrack([{ offset: 0.5, transform: "none" }], parseEasing("ease")), 3000, BODY);
+    expect(still.nextPictureAfter(10)).toBeUndefined();
+});
 });

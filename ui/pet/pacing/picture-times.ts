@@ -15,8 +15,6 @@ export const OPACITY_STEP = 0.04;
 export const MIN_PICTURE_MS = 1000 / 30;
 /** A keyframe gets a picture of its own unless the last one already shows it (within this). */
 export const KEYFRAME_STEP_PX = 0.05;
-// The walk's resolution through one iteration.
-const WALK_MS = 1;
 
 /** Where the animated element reaches: its box's corners relative to the transform's origin, in
  *  the units its transforms use, and how many device pixels one unit covers. */
@@ -36,49 +34,63 @@ export function change(a: Pose, b: Pose, reach: Reach): number {
   return Math.max(drift(a.matrix, b.matrix, reach) / PICTURE_STEP_PX, Math.abs(a.opacity - b.opacity) / OPACITY_STEP);
 }
 
-/** The moments (ms into an iteration, ascending, in [0, duration)) at which one iteration of the
- *  loop needs a new picture. Empty when nothing visibly moves. */
-export function pictureTimes(track: KeyframeTrack, durationMs: number, reach: Reach): number[] {
-  if (!(durationMs > 0) || !Number.isFinite(durationMs)) return [];
-  const keyTimes = track.offsets.filter((o) => o > 0 && o < 1).map((o) => o * durationMs);
-  const poseAtTime = (ms: number) => track.poseAt(ms / durationMs);
-  const times: number[] = [];
-  let shown = poseAtTime(0);
-  let shownAt = 0;
-  let nextKey = 0;
-  for (let ms = WALK_MS; ms < durationMs; ms += WALK_MS) {
-    while (nextKey < keyTimes.length && keyTimes[nextKey]! <= ms) {
-      const keyTime = keyTimes[nextKey]!;
-      const keyPose = poseAtTime(keyTime);
-      if (change(keyPose, shown, reach) * PICTURE_STEP_PX >= KEYFRAME_STEP_PX) {
-        times.push(keyTime);
-        shown = keyPose;
-        shownAt = keyTime;
-      }
-      nextKey += 1;
-    }
-    if (ms - shownAt < MIN_PICTURE_MS) continue;
-    const pose = poseAtTime(ms);
-    if (change(pose, shown, reach) >= 1) {
-      times.push(ms);
-      shown = pose;
-      shownAt = ms;
-    }
-  }
-  // The loop comes back to its start: draw the start again unless the last picture shows it.
-  if (times.length > 0 && change(poseAtTime(0), shown, reach) * PICTURE_STEP_PX >= KEYFRAME_STEP_PX) times.unshift(0);
-  return times;
+// How finely a loop's motion is sampled to find its next picture.
+const SAMPLE_MS = 4;
+
+/** One endless loop's pacing: from any moment of an iteration, when it next needs a picture. */
+export interface LoopPlan {
+  durationMs: number;
+  /** The first moment after `fromMs` (ms into an iteration) at which the loop has moved a
+   *  picture step from where it stood at `fromMs`, or reaches a keyframe that shows it elsewhere;
+   *  counted on from `fromMs`, so it may pass the iteration's end. Undefined when it never does. */
+  nextPictureAfter(fromMs: number): number | undefined;
 }
 
-/** The first moment after `now` (on the document's timeline, ms) at which a loop that began its
- *  first iteration at `origin` needs a new picture; undefined when it never does. */
-export function nextPictureAt(times: readonly number[], durationMs: number, origin: number, now: number): number | undefined {
-  if (times.length === 0 || !(durationMs > 0)) return undefined;
-  const elapsed = now - origin;
-  const iteration = Math.floor(elapsed / durationMs);
-  const local = elapsed - iteration * durationMs;
-  // Moments within a hair of now count as drawn, so a timer that fires on time moves on.
-  const later = times.find((t) => t > local + 0.5);
-  const next = later !== undefined ? later : times[0]! + durationMs;
-  return origin + iteration * durationMs + next;
+export function loopPlan(track: KeyframeTrack, durationMs: number, reach: Reach): LoopPlan {
+  const valid = durationMs > 0 && Number.isFinite(durationMs);
+  const count = valid ? Math.ceil(durationMs / SAMPLE_MS) : 0;
+  const samples: Pose[] = [];
+  for (let i = 0; i < count; i += 1) samples.push(track.poseAt((i * SAMPLE_MS) / durationMs));
+  const keyTimes = track.offsets.filter((o) => o >= 0 && o < 1).map((o) => o * durationMs);
+  const poseAt = (ms: number) => track.poseAt((((ms % durationMs) + durationMs) % durationMs) / durationMs);
+  return {
+    durationMs,
+    nextPictureAfter(fromMs) {
+      if (!valid) return undefined;
+      const from = ((fromMs % durationMs) + durationMs) % durationMs;
+      const shown = poseAt(from);
+      const keyAfter = (low: number, high: number) => {
+        for (let lap = 0; lap <= 1; lap += 1) {
+          for (const key of keyTimes) {
+            const at = key + lap * durationMs;
+            if (at > low && at <= high && change(poseAt(at), shown, reach) * PICTURE_STEP_PX >= KEYFRAME_STEP_PX) return at;
+          }
+        }
+        return undefined;
+      };
+      const first = Math.floor(from / SAMPLE_MS) + 1;
+      for (let i = first; i <= first + count; i += 1) {
+        const at = i * SAMPLE_MS;
+        const key = keyAfter(at - SAMPLE_MS, at);
+        if (key !== undefined && key > from + 0.5) return fromMs + (key - from);
+        if (at - from < MIN_PICTURE_MS) continue;
+        if (change(i < count ? samples[i]! : poseAt(at), shown, reach) >= 1) return fromMs + (at - from);
+      }
+      return undefined;
+    },
+  };
+}
+
+/** The moments (ms into an iteration, ascending) at which a loop drawn only when `plan` asks
+ *  gets a new picture, starting from its start. */
+export function pictureTimes(plan: LoopPlan): number[] {
+  const times: number[] = [];
+  let at = 0;
+  for (;;) {
+    const next = plan.nextPictureAfter(at);
+    if (next === undefined || next >= plan.durationMs) break;
+    times.push(next);
+    at = next;
+  }
+  return times;
 }
