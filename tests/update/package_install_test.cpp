@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "src/base/architecture.h"
+#include "src/main/update/package_unpack.h"
 #include "src/main/update/process_restart.h"
 #include "src/main/update/user_install.h"
 #include "tests/support/temp_dir.h"
@@ -106,6 +107,63 @@ TEST_F(PackageInstall, RefusesHostileEntriesAndLeavesTheRunningVersionCurrent) {
     EXPECT_EQ(root_entries(), (std::set<std::string>{"0.8.4", "current -> 0.8.4"}));
     EXPECT_FALSE(fs::exists(dir_ / "evil"));
     EXPECT_FALSE(fs::exists(dir_.path().parent_path() / "evil"));
+  }
+}
+
+// One way for a package to be refused, with the error it gives.
+struct RefusalCase {
+  const char* name;
+  std::vector<TarEntry> entries;
+  std::string error;
+};
+
+TEST_F(PackageInstall, RefusesANulInsideANameOrLink) {
+  const std::string top = "nookling-0.9.0/";
+  const TarEntry program{top + "bin/nookling", '0', "#!/bin/sh\n", "", 0755};
+  // What the checks read past the NUL, the file system would never see: "up" -> "..".
+  const std::string cut_link("..\0x", 4);
+  const std::string cut_name = top + std::string("share/a\0b", 9);
+  const RefusalCase cases[] = {
+      {"a pax link target", {program, {top + "up", '2', "", cut_link, 0644, testing::LongNames::Pax}},
+       "refused entry \"nookling-0.9.0/up\": its name or link holds a NUL byte"},
+      {"a pax path", {program, {cut_name, '0', "x", "", 0644, testing::LongNames::Pax}},
+       "refused entry \"nookling-0.9.0/share/a\\0b\": its name or link holds a NUL byte"},
+      {"a GNU long link", {program, {top + "up", '2', "", cut_link, 0644, testing::LongNames::Gnu}},
+       "refused entry \"nookling-0.9.0/up\": its name or link holds a NUL byte"},
+      {"a GNU long name", {program, {cut_name, '0', "x", "", 0644, testing::LongNames::Gnu}},
+       "refused entry \"nookling-0.9.0/share/a\\0b\": its name or link holds a NUL byte"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto installed = install(testing::make_tar_gz(c.entries));
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error(), c.error);
+    EXPECT_EQ(root_entries(), (std::set<std::string>{"0.8.4", "current -> 0.8.4"}));
+  }
+}
+
+TEST_F(PackageInstall, RefusesAPackageThatUnpacksPastItsBound) {
+  const std::string top = "nookling-0.9.0/";
+  const TarEntry program{top + "bin/nookling", '0', "#!/bin/sh\n", "", 0755};
+  const auto zeros = [&](const std::string& name, std::uint64_t count) {
+    TarEntry entry;
+    entry.name = top + name;
+    entry.zeros = count;
+    return entry;
+  };
+  const RefusalCase cases[] = {
+      {"one file past the bound", {program, zeros("share/bomb", kMaxUnpackedBytes + 1)},
+       "refused entry \"nookling-0.9.0/share/bomb\": the package unpacks too large"},
+      {"files past the bound together (this one alone would fit)",
+       {program, zeros("share/more", kMaxUnpackedBytes)},
+       "refused entry \"nookling-0.9.0/share/more\": the package unpacks too large"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto installed = install(testing::make_tar_gz(c.entries));
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error(), c.error);
+    EXPECT_EQ(root_entries(), (std::set<std::string>{"0.8.4", "current -> 0.8.4"}));
   }
 }
 
