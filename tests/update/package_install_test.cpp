@@ -26,6 +26,13 @@ using testing::TarEntry;
 
 const auto kNoDeadline = std::chrono::steady_clock::time_point::max();
 
+// One way for a package to be refused, with the error it gives.
+struct RefusalCase {
+  const char* name;
+  std::vector<TarEntry> entries;
+  std::string error;
+};
+
 class PackageInstall : public ::testing::Test {
  protected:
   PackageInstall() {
@@ -36,6 +43,17 @@ class PackageInstall : public ::testing::Test {
   Status install(const std::string& package_bytes, const std::string& version = "0.9.0") {
     testing::write_file(package_, package_bytes);
     return install_package(package_, root_, version, kNoDeadline);
+  }
+  // Each package refused with its error, and nothing of it left in the root.
+  template <std::size_t N>
+  void expect_refused(const RefusalCase (&cases)[N]) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      auto installed = install(testing::make_tar_gz(c.entries));
+      ASSERT_FALSE(installed);
+      EXPECT_EQ(installed.error(), c.error);
+      EXPECT_EQ(root_entries(), (std::set<std::string>{"0.8.4", "current -> 0.8.4"}));
+    }
   }
   // The root's entries, links shown with their target.
   std::set<std::string> root_entries() const {
@@ -110,13 +128,6 @@ TEST_F(PackageInstall, RefusesHostileEntriesAndLeavesTheRunningVersionCurrent) {
   }
 }
 
-// One way for a package to be refused, with the error it gives.
-struct RefusalCase {
-  const char* name;
-  std::vector<TarEntry> entries;
-  std::string error;
-};
-
 TEST_F(PackageInstall, RefusesANulInsideANameOrLink) {
   const std::string top = "nookling-0.9.0/";
   const TarEntry program{top + "bin/nookling", '0', "#!/bin/sh\n", "", 0755};
@@ -133,13 +144,7 @@ TEST_F(PackageInstall, RefusesANulInsideANameOrLink) {
       {"a GNU long name", {program, {cut_name, '0', "x", "", 0644, testing::LongNames::Gnu}},
        "refused entry \"nookling-0.9.0/share/a\\0b\": its name or link holds a NUL byte"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto installed = install(testing::make_tar_gz(c.entries));
-    ASSERT_FALSE(installed);
-    EXPECT_EQ(installed.error(), c.error);
-    EXPECT_EQ(root_entries(), (std::set<std::string>{"0.8.4", "current -> 0.8.4"}));
-  }
+  expect_refused(cases);
 }
 
 TEST_F(PackageInstall, RefusesAPackageThatUnpacksPastItsBound) {
@@ -158,13 +163,7 @@ TEST_F(PackageInstall, RefusesAPackageThatUnpacksPastItsBound) {
        {program, zeros("share/more", kMaxUnpackedBytes)},
        "refused entry \"nookling-0.9.0/share/more\": the package unpacks too large"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto installed = install(testing::make_tar_gz(c.entries));
-    ASSERT_FALSE(installed);
-    EXPECT_EQ(installed.error(), c.error);
-    EXPECT_EQ(root_entries(), (std::set<std::string>{"0.8.4", "current -> 0.8.4"}));
-  }
+  expect_refused(cases);
 }
 
 TEST_F(PackageInstall, RefusesBrokenPackagesAndTheWrongVersionFolder) {
