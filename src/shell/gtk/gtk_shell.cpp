@@ -227,10 +227,7 @@ Expected<std::filesystem::path> GtkShellImpl::app_data_dir() {
   return gtk::app_data_dir(env("XDG_DATA_HOME"), env("HOME"), options_.identity.identifier);
 }
 
-Expected<std::filesystem::path> GtkShellImpl::desktop_dir() {
-  const char* desktop = g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP);
-  return gtk::desktop_dir(desktop ? std::optional<std::string>(desktop) : std::nullopt, env("HOME"));
-}
+Expected<std::filesystem::path> GtkShellImpl::desktop_dir() { return gtk::user_desktop_dir(); }
 
 Status GtkShellImpl::set_app_menu(const Menu& menu) {
   auto* host = find(config::kPanelWindow);
