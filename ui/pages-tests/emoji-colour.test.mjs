@@ -1,23 +1,17 @@
 // Emoji in what the partners write are drawn in colour by the pages' own font stack (the colour
 // emoji font comes first for emoji), while plain text and the symbols shown as text by default
 // (gear, envelope, hearts) keep the text colour.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { PNG } from "pngjs";
-import { keepScreenshot, openApp, openPanel, pairedSnapshot } from "./support/pages.mjs";
+import { keepScreenshot, openPanel, pagesForTests, pairedSnapshot } from "./support/pages.mjs";
 import { PEER_ID, roomRecord, SELF } from "./support/room.mjs";
 
 const uuid = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, "0")}`;
 const AT = new Date(2026, 2, 14, 9, 5).getTime();
 const msg = (n, sender, text) => ({ id: uuid(n), sender, text, at: AT, citations: [] });
 
-let pages;
-before(async () => {
-  pages = await openApp();
-});
-after(async () => {
-  await pages?.close();
-});
+const pages = pagesForTests({ app: true });
 
 // Pixels of a picture far from any grey: the text colour (#604c47) and the anti-aliasing of
 // text on the panel's cream are nearly grey, every emoji here has strongly coloured parts.
@@ -38,7 +32,7 @@ test("emoji in chat are drawn in colour; text and text-style symbols are not", a
     text: ["今天下雨了", "⚙", "✉", "♥", "123"],
   };
   const chat = [...lines.emoji.map((text, i) => msg(i + 1, PEER_ID, text)), ...lines.text.map((text, i) => msg(i + 11, SELF, text))];
-  const { page, problems } = await openPanel(pages, {
+  const { page, problems } = await openPanel(pages.app, {
     shell: { snapshot: pairedSnapshot({ peerOnline: true, room: roomRecord({ chat }) }) },
   });
   const log = page.getByLabel("双人聊天记录");
