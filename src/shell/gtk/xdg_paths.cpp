@@ -51,6 +51,10 @@ Expected<fs::path> app_data_dir(const std::optional<std::string>& xdg_data_home,
   return fail("unknown path: neither XDG_DATA_HOME nor HOME is set");
 }
 
+Expected<fs::path> user_app_data_dir(const std::string& identifier) {
+  return app_data_dir(env("XDG_DATA_HOME"), env("HOME"), identifier);
+}
+
 Expected<fs::path> runtime_dir(const std::optional<std::string>& xdg_runtime_dir,
                                const std::optional<std::string>& xdg_cache_home, const std::optional<std::string>& home) {
   if (auto runtime = absolute_path(xdg_runtime_dir)) return *runtime;

@@ -12,6 +12,8 @@ namespace nookling::shell::gtk {
 Expected<std::filesystem::path> app_data_dir(const std::optional<std::string>& xdg_data_home,
                                              const std::optional<std::string>& home,
                                              const std::string& identifier);
+// The same from this process's environment.
+Expected<std::filesystem::path> user_app_data_dir(const std::string& identifier);
 
 // The folder for the user's runtime files (locks, sockets): $XDG_RUNTIME_DIR when it is an
 // absolute path, else, as GLib does, the user's cache folder ($XDG_CACHE_HOME when absolute,
