@@ -15,23 +15,18 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using nookling::claim_instance;
 using nookling::InstanceClaim;
+using nookling::testing::TempDir;
 
 // Ample: a hand-over that works answers at once.
 constexpr std::chrono::milliseconds kPatience{30000};
 
-struct TempFolder {
-  fs::path path = fs::temp_directory_path() / ("nookling-instance-test-" + std::to_string(::getpid()));
-  TempFolder() {
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempFolder() { fs::remove_all(path); }
-};
 
 InstanceClaim claim(const fs::path& folder, const std::string& profile = "qa-a") {
   auto claimed = claim_instance(folder, profile, kPatience);
@@ -40,10 +35,10 @@ InstanceClaim claim(const fs::path& folder, const std::string& profile = "qa-a")
 }
 
 TEST(SingleInstance, ASecondStartOfTheProfileHandsOverToTheFirst) {
-  TempFolder temp;
+  TempDir temp;
   // Short folder paths and ones too long for a socket address alike.
-  for (const fs::path& folder : {temp.path / "run" / "com.nookling.app",
-                                 temp.path / std::string(120, 'x') / "com.nookling.app"}) {
+  for (const fs::path& folder : {temp.path() / "run" / "com.nookling.app",
+                                 temp.path() / std::string(120, 'x') / "com.nookling.app"}) {
     auto first = claim(folder);
     ASSERT_TRUE(first.lock) << folder;
     struct stat info {};
@@ -61,24 +56,24 @@ TEST(SingleInstance, ASecondStartOfTheProfileHandsOverToTheFirst) {
 }
 
 TEST(SingleInstance, OtherProfilesRunSideBySide) {
-  TempFolder temp;
-  auto a = claim(temp.path, "qa-a");
-  auto b = claim(temp.path, "qa-b");
+  TempDir temp;
+  auto a = claim(temp.path(), "qa-a");
+  auto b = claim(temp.path(), "qa-b");
   EXPECT_TRUE(a.lock);
   EXPECT_TRUE(b.lock);
 }
 
 TEST(SingleInstance, TheLockIsFreeOnceItsHolderIsGone) {
-  TempFolder temp;
-  const auto folder = temp.path / "run";
+  TempDir temp;
+  const auto folder = temp.path() / "run";
   { auto first = claim(folder); ASSERT_TRUE(first.lock); }
   auto again = claim(folder);
   EXPECT_TRUE(again.lock);
 }
 
 TEST(SingleInstance, AHolderThatDoesNotAnswerIsAnError) {
-  TempFolder temp;
-  const auto folder = temp.path / "run";
+  TempDir temp;
+  const auto folder = temp.path() / "run";
   auto first = claim(folder);
   ASSERT_TRUE(first.lock);
   // It holds the lock but never serves: a hung instance.
@@ -88,11 +83,11 @@ TEST(SingleInstance, AHolderThatDoesNotAnswerIsAnError) {
 }
 
 TEST(SingleInstance, AFolderThatIsNotTheUsersOwnIsRefused) {
-  TempFolder temp;
-  std::ofstream(temp.path / "a-file") << "in the way";
-  fs::create_directories(temp.path / "elsewhere");
-  fs::create_symlink(temp.path / "elsewhere", temp.path / "a-link");
-  for (const auto& folder : {temp.path / "a-file", temp.path / "a-link", temp.path / "a-file" / "run"}) {
+  TempDir temp;
+  std::ofstream(temp.path() / "a-file") << "in the way";
+  fs::create_directories(temp.path() / "elsewhere");
+  fs::create_symlink(temp.path() / "elsewhere", temp.path() / "a-link");
+  for (const auto& folder : {temp.path() / "a-file", temp.path() / "a-link", temp.path() / "a-file" / "run"}) {
     EXPECT_FALSE(claim_instance(folder, "qa-a", kPatience)) << folder;
   }
 }
@@ -100,8 +95,8 @@ TEST(SingleInstance, AFolderThatIsNotTheUsersOwnIsRefused) {
 // Across processes, as the program runs: a holder in a child process answers, and when it dies
 // without cleaning up (its socket left behind) the next start takes the profile over.
 TEST(SingleInstance, AnotherProcessHoldsTheLockUntilItDies) {
-  TempFolder temp;
-  const auto folder = temp.path / "run";
+  TempDir temp;
+  const auto folder = temp.path() / "run";
   int ready[2], shown[2];
   ASSERT_EQ(::pipe(ready), 0);
   ASSERT_EQ(::pipe(shown), 0);

@@ -3,18 +3,20 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <unistd.h>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
 #include "src/shell/gtk/accelerator.h"
 #include "src/shell/gtk/own_origin.h"
 #include "src/shell/gtk/xdg_paths.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace gtk = nookling::shell::gtk;
 namespace fs = std::filesystem;
+using nookling::testing::TempDir;
 
 TEST(Accelerator, MenuNotationBecomesGtkNotation) {
   struct Case {
@@ -58,15 +60,6 @@ TEST(XdgPaths, DataFolderFollowsXdgDataHomeThenHome) {
   EXPECT_FALSE(gtk::app_data_dir(std::nullopt, std::nullopt, "id"));
 }
 
-// A fresh folder under the system's temporary one, removed with the object.
-struct TempHome {
-  fs::path path = fs::temp_directory_path() / ("nookling-xdg-test-" + std::to_string(::getpid()));
-  TempHome() {
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempHome() { fs::remove_all(path); }
-};
 
 TEST(XdgPaths, RuntimeFolderFollowsXdgRuntimeDirThenTheCacheFolder) {
   struct Case {
@@ -90,8 +83,8 @@ TEST(XdgPaths, RuntimeFolderFollowsXdgRuntimeDirThenTheCacheFolder) {
 }
 
 TEST(XdgPaths, DesktopFolderIsMadeWhenMissingOrFallsBackToHome) {
-  TempHome temp;
-  const fs::path home = temp.path / "home";
+  TempDir temp;
+  const fs::path home = temp.path() / "home";
   fs::create_directories(home);
 
   // A configured desktop folder that is missing is made, parents included.
@@ -121,9 +114,9 @@ TEST(XdgPaths, DesktopFolderIsMadeWhenMissingOrFallsBackToHome) {
 // The folder GLib reads from the user's XDG configuration, in a home of the test's own; GLib
 // keeps what it read for the life of the process, and no other test asks it.
 TEST(XdgPaths, UsersConfiguredDesktopFolderIsMadeWhenMissing) {
-  TempHome temp;
-  const fs::path home = temp.path / "home";
-  const fs::path config = temp.path / "config";
+  TempDir temp;
+  const fs::path home = temp.path() / "home";
+  const fs::path config = temp.path() / "config";
   fs::create_directories(home);
   fs::create_directories(config);
   std::ofstream(config / "user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Arbeitsfläche\"\n";
