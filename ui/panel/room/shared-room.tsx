@@ -101,8 +101,8 @@ function RoomCard({ s, room, send, children, weather, request, onRequestShown }:
     setPendingChat(undefined);
   }, [room.chat, room.self, pendingChat, draft]);
 
-  // The memory box likewise, when its memory arrives.
-  const memorySent = useSentBox(memoryDraft, setMemoryDraft, (text) => ownMemories(room, text));
+  // The memory box likewise, when a memory of mine has its text.
+  const memorySent = useSentBox(memoryDraft, setMemoryDraft, (text) => ownMemories(room, text), true);
 
   const { chatAI, tasks } = room.mine;
   useEffect(() => setPendingConsents((pending) => settleConsents(pending, { chatAI, tasks })), [chatAI, tasks]);
