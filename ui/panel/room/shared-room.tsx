@@ -17,6 +17,7 @@ import { consentRequest, settleConsents, type ConsentKey, type PendingConsents }
 import { hasNewInvitation, IcebreakerFold } from "./icebreaker-fold";
 import { MemoriesBlock } from "./memories-block";
 import { PetHouse } from "../pet-house/pet-house";
+import { revealSection } from "../reveal-section";
 import { tabOfSection, type RoomTab, type SectionRequest } from "./room-sections";
 import { searchFailed, searchObserved, searchSent, shownSearch, type SearchRequest } from "./search-answer";
 import { useSentBox } from "./use-sent-box";
@@ -90,7 +91,7 @@ function RoomCard({ s, room, send, children, weather, request, onRequestShown }:
     const { section } = request;
     if (section === "inbox") setMailOpen(true);
     setTab(tabOfSection(section));
-    requestAnimationFrame(() => document.getElementById(section)?.scrollIntoView({ block: "start", behavior: "auto" }));
+    requestAnimationFrame(() => revealSection(section, "auto"));
     shown.current?.();
   }, [request]);
 
