@@ -164,7 +164,7 @@ test("A adds a shared day; B confirms it and both show it shared with its remind
 });
 
 // The pet menu's game item is the fifth of its entries (none of them is disabled or a separator).
-const MENU_GAMES_KEYS = "Down Down Down Down Down Return";
+const MENU_GAMES_KEYS = ["Down", "Down", "Down", "Down", "Down", "Return"];
 
 // The panel has been brought to the game: the pet tab shows, the game's fold is open and the
 // game stands in view.
@@ -267,7 +267,7 @@ test("A's pet menu item 一起玩 · 默契翻牌 lands on the game; ⚙ brings 
   await clickIn(petWindow, Math.round(width / 2), Math.round(height / 2), 3);
   const menu = await waitFor("A's pet menu to pop up", async () => (await viewableWindows()).find((id) => !shown.has(id)), 10_000);
   // The menu holds the keyboard while it is open.
-  await pressKeys(MENU_GAMES_KEYS);
+  for (const key of MENU_GAMES_KEYS) await pressKeys(key);
   await waitFor("A's pet menu to close", async () => !(await viewableWindows()).includes(menu), 10_000);
   await landedOnGame(panelA);
   await panelA.waitForText(`${GAME} .game-wait`, "你的答案已封好");
