@@ -170,7 +170,8 @@ const MENU_GAMES_KEYS = ["Down", "Down", "Down", "Down", "Down", "Return"];
 // game stands in view.
 async function landedOnGame(panel) {
   await panel.waitForText("#room nav.room-tabs button.selected", "宠物");
-  await waitBroughtIntoView(panel, "games");
+  const { scrollY } = await waitBroughtIntoView(panel, "games");
+  assert.ok(scrollY > 0, "the page scrolled down to the game");
 }
 
 // Opens the pet tab's game fold.
@@ -275,7 +276,8 @@ test("A's pet menu item 一起玩 · 默契翻牌 lands on the game; ⚙ brings 
 
   await panelA.execute("window.scrollTo(0, 0);");
   await panelA.click("#settings-toggle");
-  await waitBroughtIntoView(panelA, "settings");
+  const { scrollY } = await waitBroughtIntoView(panelA, "settings");
+  assert.ok(scrollY > 0, "the page scrolled down to the card at its foot");
   await snapPanel(a, "room2-settings-shown");
   await panelA.click("#settings-toggle");
   await waitFor("the settings card to close", async () => (await panelA.findAll("#settings")).length === 0);

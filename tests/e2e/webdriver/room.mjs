@@ -7,18 +7,16 @@ export async function openRoomTab(panel, label) {
   await panel.waitForText("#room nav.room-tabs button.selected", label);
 }
 
-// Waits until the element of id `id` stands in the panel's view, its top at the top of the view
-// or as near as the end of the page lets it come (the panel scrolls smoothly), with every fold
-// around it open; returns where it stands.
+// Waits until the element of id `id` stands in the panel's view with its top in the upper half
+// of the view (the panel scrolls smoothly, and a card may grow below its top as its parts load),
+// with every fold around it open; returns where it stands.
 export function waitBroughtIntoView(panel, id) {
   return waitFor(`#${id} brought into view`, () =>
     panel.execute(
       `const element = document.getElementById(arguments[0]);
        if (!element || element.closest("details:not([open])")) return false;
        const top = element.getBoundingClientRect().top;
-       const atEnd = window.scrollY + window.innerHeight >= document.documentElement.scrollHeight - 1;
-       const inView = Math.abs(top) < 2 || (atEnd && top >= 0 && top < window.innerHeight / 2);
-       return inView && { top, scrollY: window.scrollY };`,
+       return top > -2 && top < window.innerHeight / 2 && { top, scrollY: window.scrollY };`,
       [id],
     ),
   );
