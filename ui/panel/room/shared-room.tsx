@@ -1,7 +1,7 @@
 // The couple's shared room: one card with the chat (and the mail box holding the note composer
 // and the inbox), the "we" tab with consents and memories, and the pet tab.
 import "./room.css";
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useEffect, useState, type ReactNode } from "react";
 import { unreadLetters } from "../../pet/pet-badges";
 import { roomErrorText } from "../../session/error-messages";
 import type { Room, Snapshot } from "../../session/records";
@@ -19,6 +19,7 @@ import { MemoriesBlock } from "./memories-block";
 import { PetHouse } from "../pet-house/pet-house";
 import { tabOfSection, type RoomTab, type SectionRequest } from "./room-sections";
 import { searchFailed, searchObserved, searchSent, shownSearch, type SearchRequest } from "./search-answer";
+import { useSectionRequest } from "./use-section-request";
 import { useSentBox } from "./use-sent-box";
 
 export const ROOM_HEADING = "我们的小空间";
@@ -83,16 +84,10 @@ function RoomCard({ s, room, send, children, weather, request, onRequestShown }:
     setSearchRequest((request) => request && searchObserved(request, room.search, s.error));
   }
 
-  const shown = useRef(onRequestShown);
-  shown.current = onRequestShown;
-  useEffect(() => {
-    if (!request) return;
-    const { section } = request;
+  useSectionRequest(request, onRequestShown, (section) => {
     if (section === "inbox") setMailOpen(true);
     setTab(tabOfSection(section));
-    requestAnimationFrame(() => document.getElementById(section)?.scrollIntoView({ block: "start", behavior: "auto" }));
-    shown.current?.();
-  }, [request]);
+  });
 
   // The chat box empties when the message it sent arrives, unless more was typed since.
   useEffect(() => {
@@ -101,8 +96,8 @@ function RoomCard({ s, room, send, children, weather, request, onRequestShown }:
     setPendingChat(undefined);
   }, [room.chat, room.self, pendingChat, draft]);
 
-  // The memory box likewise, when its memory arrives.
-  const memorySent = useSentBox(memoryDraft, setMemoryDraft, (text) => ownMemories(room, text));
+  // The memory box likewise, when a memory of mine has its text.
+  const memorySent = useSentBox(memoryDraft, setMemoryDraft, (text) => ownMemories(room, text), true);
 
   const { chatAI, tasks } = room.mine;
   useEffect(() => setPendingConsents((pending) => settleConsents(pending, { chatAI, tasks })), [chatAI, tasks]);
