@@ -66,6 +66,48 @@ TEST_F(Room, TheStateCarriesTheLatestFortyMessagesOldestFirst) {
   EXPECT_EQ(ids_of(chat), std::vector<std::string>(ids.begin() + 5, ids.end()));
 }
 
+TEST_F(Room, TheMessageListsOfAStateStayWithinTheirByteBound) {
+  // Texts of the longest kind, written straight into the storage to keep the test quick; each
+  // case writes forty newer ones. Control characters take six bytes each once escaped.
+  struct Case {
+    const char* name;
+    std::string unit;
+  };
+  const std::vector<Case> cases = {{"control", "\x01"}, {"cjk", "字"}, {"ascii", "a"}, {"quote", "\""}};
+  RoomStore store(admin_storage_->database());
+  std::int64_t at = system_now() + 1000;
+  ASSERT_EQ(a_->call({{"op", "chat.search"}, {"query", ""}}), "ok");
+  for (const auto& c : cases) {
+    std::vector<std::string> ids;
+    std::string text;
+    for (std::size_t i = 0; i < room::kMessageTextMax; ++i) text += c.unit;
+    for (int i = 0; i < room::kChatShown; ++i) {
+      ids.push_back(random_uuid());
+      ASSERT_TRUE(store.add_message(pair_id_, {ids.back(), a_device_.id, text, ++at, {}}));
+    }
+    a_->refresh();
+    json room = a_->room();
+    for (const char* list : {"chat", "search"}) {
+      SCOPED_TRACE(std::string(c.name) + " " + list);
+      std::vector<std::string> shown = ids_of(room[list]);
+      // The newest, oldest first, as many as fit and no more.
+      ASSERT_FALSE(shown.empty());
+      ASSERT_LE(shown.size(), ids.size());
+      EXPECT_EQ(shown, std::vector<std::string>(ids.end() - shown.size(), ids.end()));
+      std::size_t bytes = 0;
+      for (const auto& item : room[list]) bytes += item.dump().size() + 1;
+      EXPECT_LE(bytes, room::kMessageListBytesMax);
+      json next_older = room[list][0];
+      EXPECT_GT(bytes + next_older.dump().size() + 1, room::kMessageListBytesMax);
+    }
+  }
+  // Everyday messages all fit: the latest forty.
+  shift_clock(10 * 1000);
+  std::vector<std::string> ids;
+  for (int i = 0; i < room::kChatShown; ++i) ids.push_back(say(i % 2 ? *b_ : *a_, "晚饭吃火锅吗？" + std::to_string(i)));
+  EXPECT_EQ(ids_of(a_->room()["chat"]), ids);
+}
+
 TEST_F(Room, SearchFindsTheNewestFortyMatchesForTheSearcherOnly) {
   std::string first = say(*a_, "Apple pie");
   say(*b_, "banana");
@@ -324,8 +366,10 @@ TEST_F(Room, AFullRoomStaysWellUnderTheProgramsFrameLimit) {
   }
   ASSERT_EQ(a_->call({{"op", "chat.search"}, {"query", ""}}), "ok");
   json room = a_->room();
-  ASSERT_EQ(room["chat"].size(), 40u);
-  ASSERT_EQ(room["search"].size(), 40u);
+  for (const char* list : {"chat", "search"}) {
+    ASSERT_FALSE(room[list].empty()) << list;
+    EXPECT_LE(room[list].dump().size(), room::kMessageListBytesMax) << list;
+  }
   ASSERT_EQ(room["tasks"][0]["turns"].size(), static_cast<std::size_t>(room::kTaskTurnsMax));
   std::size_t bytes = a_->state().dump().size();
   EXPECT_LT(bytes, 3u * 1024 * 1024) << bytes;
