@@ -201,12 +201,17 @@ int standing_searches(double seconds) {
   }
   std::vector<double> idle = refresh_times(*bystanders.value().a, 100, 0);
 
+  // Setting a search is when it looks through the chat, once.
+  std::vector<double> setting;
   for (auto& couple : couples)
     for (RelayClient* person : {couple.a.get(), couple.b.get()}) {
+      auto asked = Steady::now();
       if (!ok(person->request({{"op", "chat.search"}, {"query", "火锅"}})))
         return std::fprintf(stderr, "relay_flood: chat.search failed\n"), 1;
+      setting.push_back(elapsed(asked) * 1000);
       person->set_aside().clear();
     }
+  std::sort(setting.begin(), setting.end());
   std::atomic<bool> stop{false};
   std::atomic<int> sent{0};
   std::vector<std::thread> senders;
@@ -236,6 +241,8 @@ int standing_searches(double seconds) {
   std::printf("search: %d couples, each partner searching a chat of %lld messages of 2,000 characters and "
               "sending such a message %.0f times a second\n",
               kCouples, static_cast<long long>(room::kChatKept), kRate);
+  std::printf("  chat.search set        median %.1f ms, slowest %.1f ms (the one look through the chat)\n",
+              percentile(setting, 0.5), setting.back());
   std::printf("  chat.send answered     %.0f a second; the event loop busy %.0f %% of the time\n",
               sent / load_seconds, busy * 100);
   std::printf("  bystander place.refresh idle relay  median %.1f ms, p90 %.1f ms (%zu)\n", base,
