@@ -16,13 +16,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The reports a copy of the database file alone holds, without its write-ahead log.
-std::int64_t reports_in_file_alone(const std::string& dir) {
+// The rows of a table that a copy of the database file alone holds, without its write-ahead log.
+std::int64_t rows_in_file_alone(const std::string& dir, const std::string& table) {
   std::string copy = dir + "/alone.sqlite3";
   fs::copy_file(Storage::file_in(dir), copy, fs::copy_options::overwrite_existing);
   auto db = Database::open(copy);
   if (!db) return -1;
-  auto s = db.value().prepare("SELECT COUNT(*) FROM problem_reports");
+  auto s = db.value().prepare("SELECT COUNT(*) FROM " + table);
   return s.step() ? s.integer(0) : -1;
 }
 
@@ -36,14 +36,14 @@ TEST(Checkpointer, CopiesCommittedWorkIntoTheDatabaseFile) {
     ASSERT_TRUE(s.database().exec("PRAGMA wal_checkpoint(TRUNCATE); PRAGMA wal_autocheckpoint = 0"));
     ASSERT_TRUE(s.add_report("NK-1", "d", "other", "", 1));
     ASSERT_TRUE(s.add_report("NK-2", "d", "other", "", 2));
-    EXPECT_EQ(reports_in_file_alone(dir), 0);  // committed, but only in the log so far
+    EXPECT_EQ(rows_in_file_alone(dir, "problem_reports"), 0);  // committed, but only in the log so far
 
     auto checkpointer = Checkpointer::start(Storage::file_in(dir), std::chrono::milliseconds(10));
     ASSERT_TRUE(checkpointer) << checkpointer.error();
     for (int i = 0; i < 500 && checkpointer.value()->done() < 2; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_GE(checkpointer.value()->done(), 2u);
-    EXPECT_EQ(reports_in_file_alone(dir), 2);
+    EXPECT_EQ(rows_in_file_alone(dir, "problem_reports"), 2);
     // The writer goes on while it runs.
     ASSERT_TRUE(s.add_report("NK-3", "d", "other", "", 3));
   }
@@ -88,15 +88,6 @@ class LogFile : public ::testing::Test {
     return peak;
   }
 
-  std::int64_t rows_in_file_alone() {
-    std::string copy = dir_ + "/alone.sqlite3";
-    fs::copy_file(Storage::file_in(dir_), copy, fs::copy_options::overwrite_existing);
-    auto db = Database::open(copy);
-    if (!db) return -1;
-    auto s = db.value().prepare("SELECT COUNT(*) FROM filler");
-    return s.step() ? s.integer(0) : -1;
-  }
-
   std::string dir_;
   std::unique_ptr<Storage> storage_;
 };
@@ -110,7 +101,7 @@ TEST_F(LogFile, IsEmptiedOnceTheWritesPause) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_GE(checkpointer.value()->emptied(), 1u);
   EXPECT_EQ(log_file_bytes(dir_), 0u);
-  EXPECT_EQ(rows_in_file_alone(), 128);  // nothing was lost on the way
+  EXPECT_EQ(rows_in_file_alone(dir_, "filler"), 128);  // nothing was lost on the way
   // Writing goes on as before.
   write(1);
   EXPECT_GT(log_file_bytes(dir_), 0u);
@@ -125,7 +116,7 @@ TEST_F(LogFile, StaysNearItsBoundWhileWritesGoOn) {
   EXPECT_GE(checkpointer.value()->emptied(), 1u);
   for (int i = 0; i < 500 && log_file_bytes(dir_) > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(log_file_bytes(dir_), 0u);
-  EXPECT_EQ(rows_in_file_alone(), 768);
+  EXPECT_EQ(rows_in_file_alone(dir_, "filler"), 768);
 }
 
 }  // namespace
