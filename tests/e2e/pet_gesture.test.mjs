@@ -68,9 +68,11 @@ test("A's hug plays on B's pet with its caption, and the relay carries B's shown
   await pet.find(".pet-window[data-pose=hug]", GESTURE_MS);
   assert.equal(await pet.text(".bubble"), HUG_CAPTION);
   assert.equal((await pet.findAll(".status-tag")).length, 0, "the caption hides the status tag");
-  // The gesture plays at the display's rate: every loop runs freely while it lasts.
+  // The gesture plays at the display's rate: every loop runs freely while it lasts (a loop the
+  // next phase of the gesture replaces ends "idle").
   const loops = await figureLoops(pet);
-  assert.ok(loops.states.length > 0 && loops.states.every((state) => state === "running"), JSON.stringify(loops));
+  const live = loops.states.filter((state) => state !== "idle");
+  assert.ok(live.length > 0 && live.every((state) => state === "running"), JSON.stringify(loops));
   // A picture taken after the gesture ended shows the idle figure and fails the comparison.
   await writeFile(gesturePicture, await pet.screenshot());
   await photograph("root", shotPath("screen-hug"));
