@@ -1,4 +1,4 @@
-// The toolkit-free rules of the GTK shell: accelerators, the own origin, folders.
+// The toolkit-free rules of the GTK shell: accelerators, the own origin, folders, the render path.
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -7,6 +7,7 @@
 
 #include "src/shell/gtk/accelerator.h"
 #include "src/shell/gtk/own_origin.h"
+#include "src/shell/gtk/render_path.h"
 #include "src/shell/gtk/xdg_paths.h"
 
 namespace {
@@ -69,3 +70,40 @@ TEST(XdgPaths, DesktopFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RenderPath, SoftwareRenderersByTheirGlRendererText) {
+  for (auto renderer : {"llvmpipe (LLVM 15.0.6, 256 bits)", "LLVMPIPE", "softpipe", "Software Rasterizer",
+                        "Mesa X11 swrast", "Gallium 0.4 on llvmpipe (LLVM 3.4, 128 bits)"}) {
+    EXPECT_TRUE(gtk::is_software_gl_renderer(renderer)) << renderer;
+  }
+  for (auto renderer : {"", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)",
+                        "NVIDIA GeForce RTX 3060/PCIe/SSE2", "virgl (Intel(R) UHD Graphics)", "Apple M1"}) {
+    EXPECT_FALSE(gtk::is_software_gl_renderer(renderer)) << renderer;
+  }
+}
+
+TEST(RenderPath, LibglAlwaysSoftwareIsReadAsMesaReadsIt) {
+  for (auto value : {"1", "true", "TRUE", "yes", "Y"}) EXPECT_TRUE(gtk::software_gl_requested(value)) << value;
+  for (auto value : {"", "0", "false", "no", "n", "2", "on"}) EXPECT_FALSE(gtk::software_gl_requested(value)) << value;
+  EXPECT_FALSE(gtk::software_gl_requested(std::nullopt));
+}
+
+TEST(RenderPath, CpuWhereGlIsSoftwareOrMissing) {
+  struct Case {
+    std::optional<std::string_view> forced;
+    std::optional<std::string_view> renderer;
+    bool cpu;
+  };
+  const std::string_view gpu = "Mesa Intel(R) Xe Graphics (TGL GT2)";
+  for (const auto& c : {Case{std::nullopt, gpu, false}, Case{"0", gpu, false}, Case{"1", gpu, true},
+                        Case{std::nullopt, "llvmpipe (LLVM 15.0.6, 256 bits)", true},
+                        Case{std::nullopt, std::nullopt, true}, Case{"0", std::nullopt, true}}) {
+    EXPECT_EQ(gtk::paint_on_cpu(c.forced, c.renderer), c.cpu)
+        << c.forced.value_or("(unset)") << " / " << c.renderer.value_or("(no GL)");
+  }
+}
+
+}  // namespace
+

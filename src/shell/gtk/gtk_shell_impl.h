@@ -61,6 +61,7 @@ class GtkShellImpl final : public GtkShell, private WindowHost, private PageHost
   std::thread::id main_thread_;
   MainLoopQueue queue_;
   WebKitWebContext* context_ = nullptr;
+  WebKitSettings* view_settings_ = nullptr;  // shared by every view
   std::vector<std::unique_ptr<WebViewWindow>> windows_;  // table order
   PageCallRouter router_;
   std::function<bool(const std::string&, WindowEvent)> window_event_handler_;

@@ -32,6 +32,7 @@ class WindowHost {
 struct ViewResources {
   WebKitWebContext* context = nullptr;
   WebKitWebView* related_view = nullptr;  // shares its web process when set
+  WebKitSettings* settings = nullptr;     // the same object for every view (view_settings.h)
   const char* bridge_script = nullptr;    // injected at document start in the top frame
   bool controlled_by_automation = false;  // listed as a window of the WebDriver session
 };
