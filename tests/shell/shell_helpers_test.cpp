@@ -1,4 +1,5 @@
-// The toolkit-free rules of the GTK shell: accelerators, the own origin, folders, the render path.
+// The toolkit-free rules of the GTK shell: accelerators, the own origin, folders, the render
+// path, the idle checks.
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "src/shell/gtk/accelerator.h"
+#include "src/shell/gtk/idle_schedule.h"
 #include "src/shell/gtk/own_origin.h"
 #include "src/shell/gtk/render_path.h"
 #include "src/shell/gtk/xdg_paths.h"
@@ -107,3 +109,23 @@ TEST(RenderPath, CpuWhereGlIsSoftwareOrMissing) {
 
 }  // namespace
 
+namespace {
+
+TEST(IdleSchedule, RareChecksWhilePresentEverySecondWhileAway) {
+  using std::chrono::milliseconds;
+  const std::chrono::seconds away_after{180};
+  struct Case {
+    long long idle_ms;
+    bool away;
+    long long next_ms;
+  };
+  for (auto c : {Case{0, false, 15'000}, Case{100'000, false, 15'000}, Case{165'000, false, 15'000},
+                 // Close to the threshold the check lands on it, not up to 15 s after it.
+                 Case{172'500, false, 7'500}, Case{179'500, false, 1'000},
+                 Case{180'000, true, 1'000}, Case{3'600'000, true, 1'000}, Case{-5, false, 15'000}}) {
+    EXPECT_EQ(gtk::is_away(milliseconds(c.idle_ms), away_after), c.away) << c.idle_ms;
+    EXPECT_EQ(gtk::next_idle_check(milliseconds(c.idle_ms), away_after), milliseconds(c.next_ms)) << c.idle_ms;
+  }
+}
+
+}  // namespace

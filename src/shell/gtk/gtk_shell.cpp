@@ -150,6 +150,8 @@ GtkShellImpl::GtkShellImpl(ShellOptions options)
 
 GtkShellImpl::~GtkShellImpl() {
   // The process is ending: windows and the web runtime go with it.
+  away_watch_.reset();
+  lock_watch_.reset();
   windows_.clear();
   if (view_settings_) g_object_unref(view_settings_);
   if (context_) g_object_unref(context_);
@@ -307,6 +309,28 @@ void GtkShellImpl::exit(int status) {
   for (auto& window : windows_) (void)window->hide();
   gdk_display_flush(gdk_display_get_default());
   if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+void GtkShellImpl::watch_sight(std::chrono::seconds away_after, std::function<void(const SightChange&)> handler) {
+  sight_handler_ = [handler = std::move(handler)](const SightChange& change) {
+    static constexpr const char* kKinds[] = {"covered", "locked", "away"};
+    g_debug("sight: %s %s %s", kKinds[static_cast<int>(change.kind)], change.subject.c_str(), change.on ? "on" : "off");
+    handler(change);
+  };
+  // Coverage reported before the watch began still counts.
+  for (auto& window : windows_) {
+    if (window->covered()) on_covered(*window, true);
+  }
+  lock_watch_ = std::make_unique<ScreenLockWatch>([this](const std::string& locker, bool locked) {
+    sight_handler_({SightChange::Kind::Locked, locker, locked});
+  });
+  away_watch_ = std::make_unique<AwayWatch>(gdk_display_get_default(), away_after, [this](bool away) {
+    sight_handler_({SightChange::Kind::Away, "", away});
+  });
+}
+
+void GtkShellImpl::on_covered(WebViewWindow& window, bool covered) {
+  if (sight_handler_) sight_handler_({SightChange::Kind::Covered, window.label(), covered});
 }
 
 void GtkShellImpl::on_new_window_request(WebViewWindow& window, const std::string& uri) {

@@ -89,6 +89,9 @@ WebViewWindow::WebViewWindow(const config::WindowConfig& config, const ViewResou
   gtk_container_add(GTK_CONTAINER(window), box_);
   gtk_widget_show_all(box_);
 
+  // Coverage comes with the X server's visibility notices: no work unless windows move.
+  gtk_widget_add_events(window, GDK_VISIBILITY_NOTIFY_MASK);
+  g_signal_connect(window, "visibility-notify-event", G_CALLBACK(on_visibility), this);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
@@ -248,6 +251,16 @@ gboolean WebViewWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpoin
   if (window->last_press_) gdk_event_free(window->last_press_);
   window->last_press_ = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
   return FALSE;  // the page gets the press as usual
+}
+
+gboolean WebViewWindow::on_visibility(GtkWidget*, GdkEventVisibility* event, gpointer self) {
+  auto* window = static_cast<WebViewWindow*>(self);
+  const bool covered = event->state == GDK_VISIBILITY_FULLY_OBSCURED;
+  if (covered != window->covered_) {
+    window->covered_ = covered;
+    window->host_.on_covered(*window, covered);
+  }
+  return FALSE;
 }
 
 gboolean WebViewWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
