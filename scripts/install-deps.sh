@@ -15,6 +15,8 @@ PACKAGES=(
   clang libclang-rt-dev
   chromium
   xvfb xauth x11-utils xdotool imagemagick dbus dbus-x11 gnome-keyring libsecret-tools webkit2gtk-driver
+  # The page benchmark's compositing desktop (--compositor) and profiling the program's idle cost.
+  openbox xcompmgr linux-perf strace
   optipng librsvg2-bin
   minisign
   # The Debian packages' test: lintian and validators; systemd only for systemd-analyze (without
