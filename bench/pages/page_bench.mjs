@@ -17,8 +17,9 @@
 // Which windows show (--views, one or more, comma-separated; each view has its own floors):
 //   panel      the panel alone, the pet hidden (the program's "hidden" setting): labels as given;
 //   pet+panel  the panel and the pet (the floor shows its pet-sized window too): labels "+pet";
-//   pet        the pet alone: the panel is closed, as its close button does, once it has painted;
-//              the floor's panel-sized window likewise: labels "+pet-only".
+//   pet        the pet alone: the panel is closed, as its close button does (--send-close, the
+//              tests' send_close_request), once it has painted; the floor's panel-sized window
+//              likewise: labels "+pet-only".
 // How the display runs: as the tests run (the environment's WEBKIT_* variables, e.g. those of
 // tests/shell/with_display.sh), or with --as-user as a user starts the program (every WEBKIT_*
 // variable removed, so WebKit chooses its own way to paint); with --compositor a compositing
@@ -33,6 +34,7 @@
 //     --floor build/bench/pages/engine_floor --program nookling=build/src/main/nookling \
 //     [--program before=/path/to/another/nookling] [--rounds 5] [--idle-seconds 60] [--observe-seconds 10]
 //     [--early-seconds 2] [--views panel,pet+panel,pet] [--as-user] [--compositor]
+//     [--send-close build/tests/e2e/send_close_request]   (for the pet view)
 import { execFile, spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { readFile } from "node:fs/promises";
@@ -54,6 +56,7 @@ const { values: options } = parseArgs({
     views: { type: "string", default: "panel" },
     "as-user": { type: "boolean", default: false },
     compositor: { type: "boolean", default: false },
+    "send-close": { type: "string" },
   },
 });
 if (!options.probe || !options.floor || options.program.length === 0) {
@@ -77,6 +80,9 @@ const views = options.views.split(",").map((name) => {
   if (!VIEWS[name]) throw new Error(`--views takes ${Object.keys(VIEWS).join(", ")}, not ${name}`);
   return VIEWS[name];
 });
+if (views.some((view) => view.closePanel) && !options["send-close"]) {
+  throw new Error("the pet view closes the panel: --send-close PATH (build/tests/e2e/send_close_request) is required");
+}
 
 // The subjects' environment: the bench's own, less WebKit's variables when run as a user would.
 const baseEnvironment = Object.fromEntries(
@@ -190,8 +196,7 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function measure(subject, run) {
   await stayPresent();
-  const close = subject.closePanel ? ["--close"] : [];
-  const probe = spawn(options.probe, ["--early-ms", earlyMs, ...close, subject.title, observeMs, ...subject.command], {
+  const probe = spawn(options.probe, ["--early-ms", earlyMs, subject.title, observeMs, ...subject.command], {
     env: { ...baseEnvironment, NO_AT_BRIDGE: "1", ...subject.environment(run) },
     stdio: ["ignore", "pipe", "inherit"],
   });
@@ -201,13 +206,17 @@ async function measure(subject, run) {
   const status = await new Promise((resolve) => {
     probe.stdout.on("data", (chunk) => {
       output += chunk;
-      if (/^pictures \d+$/m.test(output) && (!subject.closePanel || /^closed$/m.test(output))) resolve(0);
+      if (/^window \d+$/m.test(output)) resolve(0);
     });
     closed.then(resolve);
   });
   const field = (name) => output.match(new RegExp(`^${name} (\\S+)$`, "m"))?.[1];
   const pid = Number(field("pid"));
   if (status !== 0 || !pid) throw new Error(`${subject.label}: paint_probe exited with ${status}: ${output}`);
+  if (subject.closePanel) {
+    await promisify(execFile)(options["send-close"], [field("window")]);
+    await sleep(1000);  // the panel has left the screen
+  }
   const processes = await processTree(pid);
   const mem = await memory(processes);
   const present = setInterval(() => stayPresent().catch(() => {}), 60_000);

@@ -1,5 +1,5 @@
 /* Starts a program and times it to its painted window, as the X server shows it.
- * Usage: paint_probe [--early-ms EARLY_MS] [--close] TITLE OBSERVE_MS PROGRAM [ARGS...]
+ * Usage: paint_probe [--early-ms EARLY_MS] TITLE OBSERVE_MS PROGRAM [ARGS...]
  * Runs PROGRAM, finds its viewable top-level window titled TITLE and reads the window's picture
  * from the X server every few milliseconds for OBSERVE_MS after the window first shows. The last
  * picture is the window as it settled; "painted" is the first moment the window agreed with it
@@ -13,9 +13,7 @@
  *   early_painted_ms <the same, against the early picture; only with --early-ms>
  *   mapped_ms <from the start to the window's first picture>
  *   pictures <distinct pictures seen>
- * With --close it then asks the window to close, as a window manager's close button does
- * (WM_DELETE_WINDOW), and prints
- *   closed
+ *   window <the window's X id>
  * then waits: PROGRAM keeps running until the caller ends it, and the probe exits with it. On
  * failure it prints an error, ends PROGRAM and exits 1. DISPLAY selects the server; with
  * PAINT_PROBE_TRACE set, each distinct picture's time and agreement go to standard error. */
@@ -88,20 +86,6 @@ static Window find_window(Display* display, const char* title) {
   return find_window_under(display, DefaultRootWindow(display), title, 1);
 }
 
-/* What a window manager sends when the user clicks a window's close button. */
-static void ask_to_close(Display* display, Window window) {
-  XEvent event;
-  memset(&event, 0, sizeof event);
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
-  XSync(display, False);
-}
-
 /* The window's picture now, or 0 when the server could not give it. */
 static int take_picture(Display* display, Window window, struct Picture* picture) {
   XWindowAttributes attributes;
@@ -147,22 +131,13 @@ static double painted_against(const struct Picture* pictures, size_t count, size
 
 int main(int argc, char** argv) {
   double early_ms = -1;
-  int close = 0;
-  for (;;) {
-    if (argc > 2 && strcmp(argv[1], "--early-ms") == 0) {
-      early_ms = atof(argv[2]);
-      argc -= 2;
-      argv += 2;
-    } else if (argc > 1 && strcmp(argv[1], "--close") == 0) {
-      close = 1;
-      argc -= 1;
-      argv += 1;
-    } else {
-      break;
-    }
+  if (argc > 2 && strcmp(argv[1], "--early-ms") == 0) {
+    early_ms = atof(argv[2]);
+    argc -= 2;
+    argv += 2;
   }
   if (argc < 4) {
-    fprintf(stderr, "usage: paint_probe [--early-ms EARLY_MS] [--close] TITLE OBSERVE_MS PROGRAM [ARGS...]\n");
+    fprintf(stderr, "usage: paint_probe [--early-ms EARLY_MS] TITLE OBSERVE_MS PROGRAM [ARGS...]\n");
     return 2;
   }
   const char* title = argv[1];
@@ -226,13 +201,8 @@ int main(int argc, char** argv) {
     while (early + 1 < count && pictures[early + 1].at_ms - pictures[0].at_ms <= early_ms) ++early;
     printf("early_painted_ms %.1f\n", painted_against(pictures, count, early, 0));
   }
-  printf("mapped_ms %.1f\npictures %zu\n", pictures[0].at_ms, count);
+  printf("mapped_ms %.1f\npictures %zu\nwindow %lu\n", pictures[0].at_ms, count, (unsigned long)window);
   fflush(stdout);
-  if (close) {
-    ask_to_close(display, window);
-    printf("closed\n");
-    fflush(stdout);
-  }
   for (size_t i = 0; i < count; ++i) free(pictures[i].cells);
   free(pictures);
   XCloseDisplay(display);
