@@ -1,5 +1,6 @@
 #pragma once
 // The three windows the shell creates at start, in creation order: manager, panel, pet.
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +11,10 @@ namespace nookling::config {
 inline constexpr std::string_view kManagerWindow = "manager";
 inline constexpr std::string_view kPanelWindow = "panel";
 inline constexpr std::string_view kPetWindow = "pet";
+
+// The windows whose pages draw the animated figures: they hear `motion` and may ask
+// `motion_state` whether their figures should move.
+inline constexpr std::array<std::string_view, 2> kFigureWindows = {kPetWindow, kPanelWindow};
 
 std::vector<WindowConfig> window_table(std::string_view product_name);
 

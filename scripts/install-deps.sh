@@ -10,11 +10,13 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   libboost-dev libboost-system-dev nlohmann-json3-dev libssl-dev libidn2-dev libbrotli-dev
-  zlib1g-dev libsqlite3-dev libsecret-1-dev libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+  zlib1g-dev libsqlite3-dev libsecret-1-dev libgtk-3-dev libepoxy-dev libxss-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   chromium
   xvfb xauth x11-utils xdotool imagemagick dbus dbus-x11 gnome-keyring libsecret-tools webkit2gtk-driver
+  # The page benchmark's compositing desktop (--compositor) and profiling the program's idle cost.
+  openbox xcompmgr linux-perf strace
   optipng librsvg2-bin
   minisign
   # The Debian packages' test: lintian and validators; systemd only for systemd-analyze (without

@@ -4,8 +4,11 @@
  * two stay hidden, as the session and pet windows do. page_bench.mjs measures it beside the
  * program.
  * With --cjk the shown page also carries one short line of Chinese, so the floor loads a CJK
- * font as the program's Chinese pages must.
- * Usage: engine_floor [--cjk] [TITLE]   (the shown window's title, "Nookling" by default) */
+ * font as the program's Chinese pages must. With --show-pet the third window shows too, at the
+ * pet's size, as the program's pet does. A window asked to close hides, as the program's panel
+ * does; the floor runs until it is ended.
+ * Usage: engine_floor [--cjk] [--show-pet] [TITLE]   (the panel-sized window's title, "Nookling"
+ * by default) */
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -13,6 +16,7 @@ struct FloorWindow {
   const char* title;
   int width, height;
   gboolean visible;
+  gboolean at_corner; /* placed as the program places its pet: 270 x 310 in from the bottom right */
   const char* page;
 };
 
@@ -23,22 +27,26 @@ struct FloorWindow {
   "<h1 style=\"margin:16px\">" text "</h1><p style=\"margin:16px\">" line "</p></body></html>"
 
 static gboolean on_delete(GtkWidget* window, GdkEvent* event, gpointer data) {
-  gtk_main_quit();
-  return FALSE;
+  gtk_widget_hide(window);
+  return TRUE;
 }
 
 int main(int argc, char** argv) {
   gdk_set_allowed_backends("x11,*");
   gtk_init(&argc, &argv);
   int next = 1;
-  const gboolean cjk = argc > next && g_strcmp0(argv[next], "--cjk") == 0;
-  if (cjk) ++next;
+  gboolean cjk = FALSE, show_pet = FALSE;
+  for (; argc > next; ++next) {
+    if (g_strcmp0(argv[next], "--cjk") == 0) cjk = TRUE;
+    else if (g_strcmp0(argv[next], "--show-pet") == 0) show_pet = TRUE;
+    else break;
+  }
   const char* shown_title = argc > next ? argv[next] : "Nookling";
   const struct FloorWindow windows[] = {
-      {"floor-session", 100, 100, FALSE, FLOOR_PAGE("session", "session")},
-      {shown_title, 570, 770, TRUE,
+      {"floor-session", 100, 100, FALSE, FALSE, FLOOR_PAGE("session", "session")},
+      {shown_title, 570, 770, TRUE, FALSE,
        cjk ? FLOOR_PAGE("panel", "关心TA，寄点心意。") : FLOOR_PAGE("panel", "panel")},
-      {"floor-pet", 240, 250, FALSE, FLOOR_PAGE("pet", "pet")},
+      {"floor-pet", 240, 250, show_pet, TRUE, FLOOR_PAGE("pet", "pet")},
   };
 
   WebKitWebContext* context = webkit_web_context_new();
@@ -54,6 +62,12 @@ int main(int argc, char** argv) {
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show(GTK_WIDGET(view));
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), NULL);
+    if (windows[i].at_corner) {
+      GdkRectangle area = {0, 0, 1280, 1024};
+      GdkMonitor* monitor = gdk_display_get_monitor(gdk_display_get_default(), 0);
+      if (monitor) gdk_monitor_get_geometry(monitor, &area);
+      gtk_window_move(GTK_WINDOW(window), area.x + area.width - 270, area.y + area.height - 310);
+    }
     gtk_widget_realize(window);
     webkit_web_view_load_html(view, windows[i].page, "about:blank");
     if (windows[i].visible) gtk_widget_show(window);

@@ -13,6 +13,7 @@
  *   early_painted_ms <the same, against the early picture; only with --early-ms>
  *   mapped_ms <from the start to the window's first picture>
  *   pictures <distinct pictures seen>
+ *   window <the window's X id>
  * then waits: PROGRAM keeps running until the caller ends it, and the probe exits with it. On
  * failure it prints an error, ends PROGRAM and exits 1. DISPLAY selects the server; with
  * PAINT_PROBE_TRACE set, each distinct picture's time and agreement go to standard error. */
@@ -64,20 +65,25 @@ static int has_title(Display* display, Window window, const char* title) {
   return found;
 }
 
-/* A viewable top-level window titled `title` (no window manager: the root's own children). */
-static Window find_window(Display* display, const char* title) {
-  Window root, parent, *children = NULL, found = None;
+/* A viewable window titled `title` among the children of `parent` and, `depth` levels down, their
+ * children: the root's own children without a window manager, one level further under a
+ * reparenting one (its frames). */
+static Window find_window_under(Display* display, Window parent, const char* title, int depth) {
+  Window root, above, *children = NULL, found = None;
   unsigned int count = 0;
-  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return None;
+  if (!XQueryTree(display, parent, &root, &above, &children, &count)) return None;
   for (unsigned int i = 0; i < count && found == None; ++i) {
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
-        has_title(display, children[i], title)) {
-      found = children[i];
-    }
+    if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+    if (has_title(display, children[i], title)) found = children[i];
+    else if (depth > 0) found = find_window_under(display, children[i], title, depth - 1);
   }
   if (children) XFree(children);
   return found;
+}
+
+static Window find_window(Display* display, const char* title) {
+  return find_window_under(display, DefaultRootWindow(display), title, 1);
 }
 
 /* The window's picture now, or 0 when the server could not give it. */
@@ -195,7 +201,7 @@ int main(int argc, char** argv) {
     while (early + 1 < count && pictures[early + 1].at_ms - pictures[0].at_ms <= early_ms) ++early;
     printf("early_painted_ms %.1f\n", painted_against(pictures, count, early, 0));
   }
-  printf("mapped_ms %.1f\npictures %zu\n", pictures[0].at_ms, count);
+  printf("mapped_ms %.1f\npictures %zu\nwindow %lu\n", pictures[0].at_ms, count, (unsigned long)window);
   fflush(stdout);
   for (size_t i = 0; i < count; ++i) free(pictures[i].cells);
   free(pictures);

@@ -7,6 +7,7 @@
 
 #include "src/main/command_args.h"
 #include "src/main/commands.h"
+#include "src/main/motion.h"
 
 namespace nookling {
 namespace {
@@ -163,14 +164,18 @@ void diagnostic_export_command(App& app, CommandCall& call) {
   });
 }
 
+void motion_state_command(App& app, CommandCall& call) {
+  run(call, [&](CommandArgs&) { return motion_state(call.caller, app.motion.get()); });
+}
+
 struct Command {
   std::string_view name;
   void (*handle)(App&, CommandCall&);
 };
 
-// The sixteen commands, grouped by name length: a call is matched only against the names
+// The seventeen commands, grouped by name length: a call is matched only against the names
 // of its own length, byte for byte.
-constexpr std::array<Command, 16> kCommands = {{
+constexpr std::array<Command, 17> kCommands = {{
     {"relay", relay_command},
     {"publish", publish_command},
     {"pet_menu", pet_menu_command},
@@ -184,6 +189,7 @@ constexpr std::array<Command, 16> kCommands = {{
     {"pet_opacity", pet_opacity_command},
     {"get_snapshot", get_snapshot_command},
     {"socket_close", socket_close_command},
+    {"motion_state", motion_state_command},
     {"open_section", open_section_command},
     {"diagnostic_record", diagnostic_record_command},
     {"diagnostic_export", diagnostic_export_command},

@@ -1,5 +1,5 @@
 #pragma once
-// The program's command handler: recognises the sixteen command names, takes each argument
+// The program's command handler: recognises the seventeen command names, takes each argument
 // from the call by key, runs the body and sends its one reply. Returns false for any other
 // name, which the shell then rejects as not found.
 #include "src/main/app.h"

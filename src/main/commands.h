@@ -1,5 +1,5 @@
 #pragma once
-// The bodies of the sixteen program commands. The command bridge (command_bridge.h) takes
+// The bodies of the program commands. The command bridge (command_bridge.h) takes
 // their arguments from the page's call and hands them in; each body tests its caller itself.
 // A reply is a JSON value (null for "no result") or an error text.
 #include <array>
@@ -26,7 +26,8 @@ using Reply = Expected<Json>;
 
 // Caller rules and their texts.
 inline constexpr const char* kManagerOnly = "此窗口无权限";
-inline constexpr const char* kRelayCallerRefused = "无权限";
+// For the commands only the pet and the panel may call: relay, motion_state.
+inline constexpr const char* kPetOrPanelOnly = "无权限";
 
 // The three windows of the program, by label.
 using config::kManagerWindow;

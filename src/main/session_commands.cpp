@@ -17,7 +17,7 @@ Reply publish(const std::string& caller, shell::Shell& shell, Runtime& runtime, 
 Reply get_snapshot(Runtime& runtime) { return runtime.snapshot.get(); }
 
 Reply relay(const std::string& caller, shell::Shell& shell, const Json& command) {
-  if (caller != kPetWindow && caller != kPanelWindow) return fail(kRelayCallerRefused);
+  if (caller != kPetWindow && caller != kPanelWindow) return fail(kPetOrPanelOnly);
   if (auto sent = shell.emit_to(kManagerWindow, events::kControl, command); !sent) return fail(sent.error());
   return Json(nullptr);
 }

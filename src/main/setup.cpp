@@ -1,5 +1,5 @@
 // Start-up once the windows exist: data directory, settings and Runtime, the pet window's start
-// state and place, the start record, menus and tray. Any window or menu failure ends start-up.
+// state and place, the start record, menus and tray, the watch on who can see the figures. Any window or menu failure ends start-up.
 #include "src/main/setup.h"
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include "src/diagnostics/diagnostics_log.h"
 #include "src/main/commands.h"
 #include "src/main/menus.h"
+#include "src/main/motion.h"
 #include "src/main/runtime.h"
 #include "src/main/settings.h"
 
@@ -69,6 +70,10 @@ Status setup_app(App& app, const std::string& profile) {
   if (auto status = shell.set_app_menu(app_menu()); !status) return status;
   shell.set_menu_handler([&app](const std::string& id) { handle_menu_event(app, id); });
   if (auto status = shell.create_tray(tray_tooltip(), tray); !status) return status;
+
+  // The figures stand still while nobody can see them.
+  app.motion = std::make_shared<MotionTracker>(shell);
+  app.motion->start();
 
   // The pet comes on screen here, once everything else is in place, unless the user hid it.
   // Showing it from start-up rather than from the session window through pet_visible means no

@@ -8,7 +8,8 @@
 namespace nookling {
 
 // Data directory, settings, Runtime (registered into app.runtime), pet window state and
-// placement, the start record, menus and tray. An error ends start-up.
+// placement, the start record, menus and tray, and the figures' motion tracker (registered into
+// app.motion). An error ends start-up.
 Status setup_app(App& app, const std::string& profile);
 
 // Returns true when the shell must refuse the event's default action (every close request).

@@ -2,6 +2,7 @@
 // The window shell as the program sees it: windows by label, events to pages, menus, tray,
 // folders and exit. The GTK implementation lives in src/shell/gtk; tests use a headless one.
 // Nothing outside src/shell/gtk ever names a toolkit type.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -56,6 +57,18 @@ struct CommandCall {
 
 enum class WindowEvent { CloseRequested, Other };
 
+// What the desktop tells about whether anyone can see the windows' pages move.
+struct SightChange {
+  enum class Kind {
+    Covered,  // the window named by `subject` is fully covered by other windows (or no longer)
+    Locked,   // the screen is locked or blanked, as reported by `subject` (a locker on D-Bus)
+    Away,     // nobody has touched keyboard or mouse for the time asked for (or somebody is back)
+  };
+  Kind kind = Kind::Away;
+  std::string subject;  // empty for Away
+  bool on = false;
+};
+
 class Shell {
  public:
   virtual ~Shell() = default;
@@ -81,6 +94,12 @@ class Shell {
   virtual Status create_tray(const std::string& tooltip, const Menu& menu) = 0;
   // Every chosen menu item of every menu (tray, application menu, popups) arrives here by id.
   virtual void set_menu_handler(std::function<void(const std::string& id)> handler) = 0;
+
+  // Starts reporting to `handler`, on the main loop, each change the desktop can tell of:
+  // windows fully covered or uncovered, the screen locked or unlocked, the user away after
+  // `away_after` without input, and back. What the desktop cannot tell is never reported.
+  // Watching costs no work per frame; called once.
+  virtual void watch_sight(std::chrono::seconds away_after, std::function<void(const SightChange&)> handler) = 0;
 
   // Orderly exit: the windows leave the screen, then the event loop ends; the process then ends
   // with `status`.

@@ -7,6 +7,7 @@
 
 #include "src/main/commands.h"
 #include "src/main/menus.h"
+#include "src/main/motion.h"
 #include "src/main/settings.h"
 #include "tests/app/recording_shell.h"
 
@@ -64,6 +65,12 @@ TEST_F(SetupTest, FirstStartCreatesTheProfileDirectoryAndWritesNoSettings) {
   EXPECT_FALSE(pet().ignore_cursor);
   EXPECT_TRUE(pet().visible);
   EXPECT_FALSE(pet().focused);
+
+  // The figures' motion follows what the desktop reports from here on.
+  ASSERT_TRUE(app.motion);
+  EXPECT_EQ(shell.sight_away_after, kAwayAfter);
+  ASSERT_TRUE(shell.report_sight({shell::SightChange::Kind::Away, "", true}));
+  EXPECT_TRUE(app.motion->paused(kPetWindow));
 }
 
 TEST_F(SetupTest, StepsRunInOrder) {

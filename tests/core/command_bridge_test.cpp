@@ -17,7 +17,7 @@ using Json = shell::Json;
 const std::vector<std::string> kCommandNames = {
     "socket_open", "socket_send", "socket_close", "publish",     "get_snapshot",      "relay",
     "set_server",  "native_info", "pet_visible",  "interaction", "pet_opacity",       "pet_menu",
-    "open_panel",  "open_section", "diagnostic_record", "diagnostic_export",
+    "open_panel",  "open_section", "diagnostic_record", "diagnostic_export", "motion_state",
 };
 
 class CommandBridgeTest : public CoreTest {};

@@ -214,7 +214,7 @@ TEST(EventNames, OnlyLettersDigitsAndFourMarks) {
 }
 
 TEST(EventNames, PagesCannotEmitWhatTheNativeSideEmits) {
-  for (auto name : {"snapshot", "wire", "control", "navigate", "interaction", "opacity", "updater-download"}) {
+  for (auto name : {"snapshot", "wire", "control", "navigate", "interaction", "opacity", "motion", "updater-download"}) {
     auto refused = check_page_emit(name);
     ASSERT_FALSE(refused) << name;
     EXPECT_EQ(refused.error(), std::string("Event ") + name + " can only be emitted by the native side");

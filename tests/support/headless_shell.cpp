@@ -112,6 +112,17 @@ void HeadlessShell::choose_menu_item(const std::string& id) {
 
 void HeadlessShell::exit(int status) { exit_status = status; }
 
+void HeadlessShell::watch_sight(std::chrono::seconds away_after, std::function<void(const shell::SightChange&)> handler) {
+  sight_away_after = away_after;
+  sight_handler_ = std::move(handler);
+}
+
+bool HeadlessShell::report_sight(const shell::SightChange& change) {
+  if (!sight_handler_) return false;
+  sight_handler_(change);
+  return true;
+}
+
 std::vector<EmittedEvent> HeadlessShell::events() const {
   std::lock_guard lock(mutex_);
   return events_;

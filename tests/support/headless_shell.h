@@ -77,6 +77,7 @@ class HeadlessShell : public shell::Shell {
   Status create_tray(const std::string& tooltip, const shell::Menu& menu) override;
   void set_menu_handler(std::function<void(const std::string&)> handler) override;
   void exit(int status) override;
+  void watch_sight(std::chrono::seconds away_after, std::function<void(const shell::SightChange&)> handler) override;
 
   // Test controls.
   std::vector<EmittedEvent> events() const;
@@ -86,6 +87,8 @@ class HeadlessShell : public shell::Shell {
   // Runs work posted through dispatch(); returns how many ran.
   int run_dispatched();
   void choose_menu_item(const std::string& id);
+  // Hands a change to the handler watch_sight was given; false when nothing watches.
+  bool report_sight(const shell::SightChange& change);
 
   std::optional<std::filesystem::path> data_dir;     // nullopt: app_data_dir() fails
   std::optional<std::filesystem::path> desktop;      // nullopt: desktop_dir() fails
@@ -93,6 +96,7 @@ class HeadlessShell : public shell::Shell {
   std::optional<shell::Menu> app_menu;
   std::optional<std::pair<std::string, shell::Menu>> tray;
   std::optional<int> exit_status;
+  std::optional<std::chrono::seconds> sight_away_after;  // what watch_sight was given
 
  private:
   std::map<std::string, std::unique_ptr<HeadlessWindow>, std::less<>> windows_;
@@ -100,6 +104,7 @@ class HeadlessShell : public shell::Shell {
   std::vector<EmittedEvent> events_;
   std::deque<std::function<void()>> queue_;
   std::function<void(const std::string&)> menu_handler_;
+  std::function<void(const shell::SightChange&)> sight_handler_;
 };
 
 }  // namespace nookling::testing

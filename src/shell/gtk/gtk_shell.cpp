@@ -15,9 +15,12 @@
 #include "src/shell/gtk/asset_scheme.h"
 #include "src/shell/gtk/automation.h"
 #include "src/shell/gtk/embedded_resources.h"
+#include "src/shell/gtk/gl_renderer_probe.h"
 #include "src/shell/gtk/gtk_menus.h"
 #include "src/shell/gtk/own_origin.h"
+#include "src/shell/gtk/render_path.h"
 #include "src/shell/gtk/tray_icon.h"
+#include "src/shell/gtk/view_settings.h"
 #include "src/shell/gtk/xdg_paths.h"
 
 namespace nookling::shell::gtk {
@@ -71,6 +74,21 @@ Status write_file(const std::filesystem::path& path, std::span<const unsigned ch
   return {};
 }
 
+// Where the GL renderer is a software one, WebKit's compositing would rasterise every frame
+// through it at several times the cost of its CPU painter: the views then paint on the CPU.
+// The renderer is read once, before the first web view, from a throwaway OpenGL ES context on
+// the display's EGL (through libepoxy, which GTK already loads), the API WebKit composites
+// with; LIBGL_ALWAYS_SOFTWARE settles it without asking, and no usable EGL counts as software.
+bool views_paint_on_cpu() {
+  const auto forced = env("LIBGL_ALWAYS_SOFTWARE");
+  if (software_gl_requested(forced)) return true;
+  const gint64 start = g_get_monotonic_time();
+  const auto renderer = probe_gl_renderer(gdk_display_get_default());
+  g_debug("GL renderer: %s (asked in %.1f ms)", renderer ? renderer->c_str() : "none",
+          static_cast<double>(g_get_monotonic_time() - start) / 1000.0);
+  return paint_on_cpu(forced, renderer);
+}
+
 void set_default_window_icon() {
   auto png = app_icon_png();
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
@@ -98,6 +116,7 @@ GtkShellImpl::GtkShellImpl(ShellOptions options)
   g_set_prgname(options_.identity.package_name.empty() ? "nookling" : options_.identity.package_name.c_str());
   g_set_application_name(options_.identity.product_name.c_str());
   set_default_window_icon();
+  view_settings_ = make_view_settings(views_paint_on_cpu());
 
   WebKitWebsiteDataManager* data = nullptr;
   auto app_dir = app_data_dir();
@@ -125,7 +144,10 @@ GtkShellImpl::GtkShellImpl(ShellOptions options)
 
 GtkShellImpl::~GtkShellImpl() {
   // The process is ending: windows and the web runtime go with it.
+  away_watch_.reset();
+  lock_watch_.reset();
   windows_.clear();
+  if (view_settings_) g_object_unref(view_settings_);
   if (context_) g_object_unref(context_);
 }
 
@@ -154,6 +176,7 @@ Status GtkShellImpl::create_windows() {
     resources.context = context_;
     // All pages share one web process: three processes would triple the memory for no gain.
     resources.related_view = windows_.empty() ? nullptr : windows_.front()->web_view();
+    resources.settings = view_settings_;
     resources.bridge_script = bridge_script();
     resources.controlled_by_automation = options_.allow_automation;
     auto window = std::make_unique<WebViewWindow>(config, resources, static_cast<WindowHost&>(*this));
@@ -277,6 +300,28 @@ void GtkShellImpl::exit(int status) {
   for (auto& window : windows_) (void)window->hide();
   gdk_display_flush(gdk_display_get_default());
   if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+void GtkShellImpl::watch_sight(std::chrono::seconds away_after, std::function<void(const SightChange&)> handler) {
+  sight_handler_ = [handler = std::move(handler)](const SightChange& change) {
+    static constexpr const char* kKinds[] = {"covered", "locked", "away"};
+    g_debug("sight: %s %s %s", kKinds[static_cast<int>(change.kind)], change.subject.c_str(), change.on ? "on" : "off");
+    handler(change);
+  };
+  // Coverage reported before the watch began still counts.
+  for (auto& window : windows_) {
+    if (window->covered()) on_covered(*window, true);
+  }
+  lock_watch_ = std::make_unique<ScreenLockWatch>([this](const std::string& locker, bool locked) {
+    sight_handler_({SightChange::Kind::Locked, locker, locked});
+  });
+  away_watch_ = std::make_unique<AwayWatch>(gdk_display_get_default(), away_after, [this](bool away) {
+    sight_handler_({SightChange::Kind::Away, "", away});
+  });
+}
+
+void GtkShellImpl::on_covered(WebViewWindow& window, bool covered) {
+  if (sight_handler_) sight_handler_({SightChange::Kind::Covered, window.label(), covered});
 }
 
 void GtkShellImpl::on_new_window_request(WebViewWindow& window, const std::string& uri) {

@@ -8,8 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "src/shell/gtk/away_watch.h"
 #include "src/shell/gtk/gtk_shell.h"
 #include "src/shell/gtk/main_loop_queue.h"
+#include "src/shell/gtk/screen_lock_watch.h"
 #include "src/shell/gtk/web_view_window.h"
 #include "src/shell/page_calls.h"
 #include "src/shell/shell.h"
@@ -38,6 +40,7 @@ class GtkShellImpl final : public GtkShell, private WindowHost, private PageHost
   Status create_tray(const std::string& tooltip, const Menu& menu) override;
   void set_menu_handler(std::function<void(const std::string& id)> handler) override;
   void exit(int status) override;
+  void watch_sight(std::chrono::seconds away_after, std::function<void(const SightChange&)> handler) override;
 
  private:
   bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
@@ -47,6 +50,7 @@ class GtkShellImpl final : public GtkShell, private WindowHost, private PageHost
   void on_script_message(WebViewWindow& window, JSCValue* message, WebKitScriptMessageReply* reply) override;
   void on_item_chosen(const std::string& id) override;
   void on_new_window_request(WebViewWindow& window, const std::string& uri) override;
+  void on_covered(WebViewWindow& window, bool covered) override;
 
   // PageHost
   void listen(std::string_view label, const std::string& event) override;
@@ -61,6 +65,7 @@ class GtkShellImpl final : public GtkShell, private WindowHost, private PageHost
   std::thread::id main_thread_;
   MainLoopQueue queue_;
   WebKitWebContext* context_ = nullptr;
+  WebKitSettings* view_settings_ = nullptr;  // shared by every view
   std::vector<std::unique_ptr<WebViewWindow>> windows_;  // table order
   PageCallRouter router_;
   std::function<bool(const std::string&, WindowEvent)> window_event_handler_;
@@ -68,6 +73,9 @@ class GtkShellImpl final : public GtkShell, private WindowHost, private PageHost
   GtkWidget* menu_bar_ = nullptr;
   int exit_status_ = 0;
   int tray_count_ = 0;
+  std::function<void(const SightChange&)> sight_handler_;
+  std::unique_ptr<ScreenLockWatch> lock_watch_;
+  std::unique_ptr<AwayWatch> away_watch_;
 };
 
 }  // namespace nookling::shell::gtk

@@ -27,16 +27,6 @@ WebKitUserContentManager* make_content_manager(const char* bridge_script) {
   return content;
 }
 
-void configure_settings(WebKitWebView* view) {
-  WebKitSettings* settings = webkit_web_view_get_settings(view);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
-  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
-  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
-  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  webkit_settings_set_zoom_text_only(settings, FALSE);
-}
-
 void make_transparent(GtkWidget* window, WebKitWebView* view) {
   GdkScreen* screen = gtk_widget_get_screen(window);
   if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window, rgba);
@@ -59,14 +49,13 @@ WebViewWindow::WebViewWindow(const config::WindowConfig& config, const ViewResou
   content_ = make_content_manager(resources.bridge_script);
   if (resources.related_view) {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_, "related-view",
-                                         resources.related_view, "is-controlled-by-automation",
-                                         resources.controlled_by_automation, nullptr));
+                                         resources.related_view, "settings", resources.settings,
+                                         "is-controlled-by-automation", resources.controlled_by_automation, nullptr));
   } else {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_, "web-context",
-                                         resources.context, "is-controlled-by-automation",
-                                         resources.controlled_by_automation, nullptr));
+                                         resources.context, "settings", resources.settings,
+                                         "is-controlled-by-automation", resources.controlled_by_automation, nullptr));
   }
-  configure_settings(view_);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   window_ = GTK_WINDOW(window);
@@ -100,6 +89,9 @@ WebViewWindow::WebViewWindow(const config::WindowConfig& config, const ViewResou
   gtk_container_add(GTK_CONTAINER(window), box_);
   gtk_widget_show_all(box_);
 
+  // Coverage comes with the X server's visibility notices: no work unless windows move.
+  gtk_widget_add_events(window, GDK_VISIBILITY_NOTIFY_MASK);
+  g_signal_connect(window, "visibility-notify-event", G_CALLBACK(on_visibility), this);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
@@ -259,6 +251,16 @@ gboolean WebViewWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpoin
   if (window->last_press_) gdk_event_free(window->last_press_);
   window->last_press_ = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
   return FALSE;  // the page gets the press as usual
+}
+
+gboolean WebViewWindow::on_visibility(GtkWidget*, GdkEventVisibility* event, gpointer self) {
+  auto* window = static_cast<WebViewWindow*>(self);
+  const bool covered = event->state == GDK_VISIBILITY_FULLY_OBSCURED;
+  if (covered != window->covered_) {
+    window->covered_ = covered;
+    window->host_.on_covered(*window, covered);
+  }
+  return FALSE;
 }
 
 gboolean WebViewWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

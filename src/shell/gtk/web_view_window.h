@@ -27,11 +27,14 @@ class WindowHost {
   // The page asked, on a click of the user, to open `uri` in a new window. The web view never
   // opens one; the host may hand the address to the user's browser.
   virtual void on_new_window_request(WebViewWindow& window, const std::string& uri) = 0;
+  // The window became fully covered by other windows, or no longer is.
+  virtual void on_covered(WebViewWindow& window, bool covered) = 0;
 };
 
 struct ViewResources {
   WebKitWebContext* context = nullptr;
   WebKitWebView* related_view = nullptr;  // shares its web process when set
+  WebKitSettings* settings = nullptr;     // the same object for every view (view_settings.h)
   const char* bridge_script = nullptr;    // injected at document start in the top frame
   bool controlled_by_automation = false;  // listed as a window of the WebDriver session
 };
@@ -62,6 +65,9 @@ class WebViewWindow : public Window {
 
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
+  // Fully covered by other windows, as the X server last reported (never where it does not
+  // report it: under a compositing manager every window counts as uncovered).
+  bool covered() const { return covered_; }
   // True when the page currently shown is one of the program's own.
   bool on_own_origin() const;
 
@@ -75,6 +81,7 @@ class WebViewWindow : public Window {
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
+  static gboolean on_visibility(GtkWidget*, GdkEventVisibility* event, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
@@ -88,6 +95,7 @@ class WebViewWindow : public Window {
   WebKitUserContentManager* content_ = nullptr;
   GdkEvent* last_press_ = nullptr;  // the latest button press on the page, for drags and popups
   std::map<std::string, int> listeners_;
+  bool covered_ = false;
 };
 
 }  // namespace nookling::shell::gtk
