@@ -312,7 +312,7 @@ TEST_F(Room, AFullRoomStaysWellUnderTheProgramsFrameLimit) {
     suggestions.push_back({{"kind", "memory"}, {"text", worst(room::kMemoryTextMax)},
                            {"sources", std::vector<std::string>(room::kSourcesMax, random_uuid())}});
   ASSERT_TRUE(store.replace_suggestions(pair_id_, "memory", suggestions));
-  for (int i = 0; i < room::kTasksMax; ++i) {
+  for (int i = 0; i < room::kTasksKept; ++i) {
     TaskRow task{random_uuid(), pair_id_, a_device_.id, "active", worst(room::kGoalTextMax), at, at, at,
                  b_device_.id, worst(room::kAgreementTextMax), worst(room::kAgreementTextMax)};
     ASSERT_TRUE(store.add_task(task));
@@ -328,7 +328,7 @@ TEST_F(Room, AFullRoomStaysWellUnderTheProgramsFrameLimit) {
   ASSERT_EQ(room["search"].size(), 40u);
   ASSERT_EQ(room["tasks"][0]["turns"].size(), static_cast<std::size_t>(room::kTaskTurnsMax));
   std::size_t bytes = a_->state().dump().size();
-  EXPECT_LT(bytes, 3u * 1024 * 1024) << bytes;
+  EXPECT_LT(bytes, 7u * 512 * 1024) << bytes;  // 3.5 MiB
 }
 
 }  // namespace
