@@ -296,6 +296,9 @@ test("a dropped connection keeps the room where it was: same height, same place,
   const box = page.getByLabel("聊天内容");
   await box.fill("晚上一起吃饭吧");
   await page.locator("details.ritual-mail summary").click();
+  // The mail box's cards load when first shown.
+  await page.getByLabel("小纸条内容").waitFor();
+  await page.waitForFunction(() => document.querySelector("#room [aria-busy=true]") === null);
   // The room's height and how far below its top the end of the page sits (the header and the
   // error line above it may change with the connection).
   const layout = () =>
