@@ -45,7 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto key = update::parse_minisign_public_key(key_line);
   auto comment = update::verify_minisign(key ? key.value() : built_in_key(), signature, package_file());
-  if (comment) (void)update::signed_version(comment.value());
+  if (comment) {
+    (void)update::signed_version(comment.value());
+    (void)update::signed_file(comment.value());
+  }
   (void)update::signed_version(text);
+  (void)update::signed_file(text);
   return 0;
 }

@@ -25,6 +25,10 @@ Expected<std::unique_ptr<Server>> Server::create(asio::io_context& io, ServerOpt
   // Checkpoints happen on their own thread, never inside a commit on the event loop.
   if (auto manual = storage.value()->database().exec("PRAGMA wal_autocheckpoint = 0"); !manual)
     return fail(manual.error());
+  // A log that starts over is cut back to its bound at the writer's next commit.
+  if (auto bounded = storage.value()->database().exec("PRAGMA journal_size_limit = " + std::to_string(kLogFileLimit));
+      !bounded)
+    return fail(bounded.error());
   auto checkpointer = Checkpointer::start(Storage::file_in(options.data_dir), kCheckpointInterval);
   if (!checkpointer) return fail(checkpointer.error());
   std::unique_ptr<AssistantProvider> provider;

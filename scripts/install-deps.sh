@@ -20,7 +20,7 @@ PACKAGES=(
   # The Debian packages' test: lintian and validators; systemd only for systemd-analyze (without
   # systemd-sysv it does not become the machine's init).
   lintian desktop-file-utils appstream man-db file iproute2 systemd
-  fonts-noto-cjk fonts-dejavu-core
+  fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core
 )
 
 missing=()

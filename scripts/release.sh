@@ -79,8 +79,8 @@ mkdir -p "$out"
 tar --format=ustar --sort=name --owner=0 --group=0 --numeric-owner --mode='u+rw,go-w' \
   -C "$stage" -cf - "$top" | gzip -9n > "$out/$name"
 
-# The signature: the trusted comment names the version, which the updater requires to equal
-# the manifest's.
+# The signature: the trusted comment names the version and the file, which the updater requires
+# to equal the manifest's version and the last segment of the package's address ($name below).
 trusted="timestamp:$(date +%s) file:$name version:$version"
 rm -f "$out/$name.minisig"
 minisign -S -s "$key" -m "$out/$name" -x "$out/$name.minisig" -t "$trusted"

@@ -111,6 +111,12 @@ BenchRelay::CpuSplit BenchRelay::loop_cpu_split() const {
   return split;
 }
 
+std::uintmax_t BenchRelay::log_file_bytes() const {
+  std::error_code ec;
+  auto bytes = std::filesystem::file_size(Storage::file_in(dir_) + "-wal", ec);
+  return ec ? 0 : bytes;
+}
+
 ServerLoad BenchRelay::load() {
   std::promise<ServerLoad> taken;
   boost::asio::post(io_, [&] { taken.set_value(server_->load()); });

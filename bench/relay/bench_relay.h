@@ -30,6 +30,10 @@ class BenchRelay {
   Status pair(RelayClient& owner, RelayClient& asker);
   // The relay's own count of what it holds, taken on its thread.
   ServerLoad load();
+  // A connection of its own to the relay's storage, for filling it fast.
+  Storage& storage() { return *storage_; }
+  // The size of the relay's write-ahead log file now.
+  std::uintmax_t log_file_bytes() const;
   // Processor time the relay's event-loop thread has used so far: unlike the elapsed time, it
   // does not grow when other programs share the machine.
   double loop_cpu_seconds() const;

@@ -1,8 +1,7 @@
 #pragma once
 // How much the shared room keeps and shows. Every list is bounded so that a viewer's whole
-// `state` stays well below the 4 MiB a program reads: even with texts of control characters
-// (six bytes each once escaped) it comes to about 3.2 MiB, most of it the private talks of the
-// 12 tasks one person may see at the most.
+// `state` stays well below the 4 MiB a program reads, and the message lists, which a `state`
+// carries on every chat.send, also by their bytes as sent.
 #include <cstdint>
 #include <cstddef>
 
@@ -28,6 +27,11 @@ inline constexpr std::int64_t kSearchShown = 40;
 inline constexpr std::int64_t kChatKept = 1000;  // beyond this the oldest messages go
 inline constexpr std::int64_t kChatTtlMs = 90 * kDayMs;
 inline constexpr std::int64_t kLocateContext = 3;  // messages on either side of a located one
+// The chat and the search list of a `state` each carry at most this many bytes of messages as
+// sent (escapes included: a control character takes six); beyond it the oldest are left out.
+// Forty messages of everyday length take a few KiB; the largest single message always fits.
+inline constexpr std::size_t kMessageListBytesMax = 64 * 1024;
+static_assert(kMessageTextMax * 6 + 1024 < kMessageListBytesMax);
 inline constexpr std::int64_t kCitationsMax = 8;
 
 // Memories: at most 30 confirmed, and a bounded number of proposals awaiting the partner.

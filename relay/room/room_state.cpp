@@ -13,10 +13,18 @@ namespace {
 
 json consents_record(const Consents& c) { return {{"chatAI", c.chat_ai}, {"tasks", c.tasks}}; }
 
+// The newest of `messages` (oldest first) that fit the list's byte bound, oldest first.
 json message_list(const std::vector<RoomMessageRow>& messages) {
+  std::vector<json> newest_first;
+  std::size_t bytes = 0;
+  for (auto m = messages.rbegin(); m != messages.rend(); ++m) {
+    json item = {{"id", m->id}, {"sender", m->sender}, {"text", m->text}, {"at", m->at}, {"citations", m->citations}};
+    bytes += item.dump(-1, ' ', false, json::error_handler_t::replace).size() + 1;  // and its comma
+    if (bytes > room::kMessageListBytesMax) break;
+    newest_first.push_back(std::move(item));
+  }
   json list = json::array();
-  for (const auto& m : messages)
-    list.push_back({{"id", m.id}, {"sender", m.sender}, {"text", m.text}, {"at", m.at}, {"citations", m.citations}});
+  for (auto item = newest_first.rbegin(); item != newest_first.rend(); ++item) list.push_back(std::move(*item));
   return list;
 }
 
@@ -59,7 +67,7 @@ json room_record(Relay& relay, const std::string& viewer, const PairLink& link) 
   if (auto view = store.view(pair, viewer)) {
     room["search"] = message_list(view->mode == "locate"
                                       ? store.messages_around(pair, view->value, room::kLocateContext)
-                                      : store.search_messages(pair, view->value, room::kSearchShown));
+                                      : store.search_hits(pair, viewer, room::kSearchShown));
   }
   auto suggestions = store.suggestions(pair);
   if (!suggestions.empty()) {

@@ -79,6 +79,27 @@ CREATE TABLE IF NOT EXISTS room_views (
   value TEXT NOT NULL,
   PRIMARY KEY (pair, user)
 );
+-- The matches of each standing search, worked out when it is set and kept up to date as
+-- messages come and go, so that building a `state` never scans the chat. `row` is the
+-- message's rowid, the order of messages of one moment.
+CREATE TABLE IF NOT EXISTS room_search_hits (
+  pair TEXT NOT NULL,
+  user TEXT NOT NULL,
+  message TEXT NOT NULL,
+  at INTEGER NOT NULL,
+  row INTEGER NOT NULL,
+  PRIMARY KEY (pair, user, message)
+);
+CREATE INDEX IF NOT EXISTS room_search_hits_order ON room_search_hits(pair, user, at, row);
+CREATE INDEX IF NOT EXISTS room_search_hits_message ON room_search_hits(message);
+CREATE TRIGGER IF NOT EXISTS room_search_hit_added AFTER INSERT ON room_messages BEGIN
+  INSERT INTO room_search_hits(pair, user, message, at, row)
+    SELECT NEW.pair, user, NEW.id, NEW.at, NEW.rowid FROM room_views
+    WHERE pair = NEW.pair AND mode = 'search' AND instr(lower(NEW.text), lower(value)) > 0;
+END;
+CREATE TRIGGER IF NOT EXISTS room_search_hit_gone AFTER DELETE ON room_messages BEGIN
+  DELETE FROM room_search_hits WHERE message = OLD.id;
+END;
 CREATE TABLE IF NOT EXISTS room_quota (
   pair TEXT PRIMARY KEY,
   day TEXT NOT NULL,
@@ -156,7 +177,17 @@ std::vector<std::string> texts(Statement& s) {
 
 }  // namespace
 
-Status migrate_room(Database& db) { return db.exec(kRoomSchema); }
+Status migrate_room(Database& db) {
+  auto existing = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'room_search_hits'");
+  const bool had_hits = existing.step();
+  if (auto created = db.exec(kRoomSchema); !created) return created;
+  if (had_hits) return {};
+  // A file from before the hits were kept: work out those of the searches standing in it.
+  return db.exec(
+      "INSERT INTO room_search_hits(pair, user, message, at, row) "
+      "SELECT v.pair, v.user, m.id, m.at, m.rowid FROM room_views v JOIN room_messages m ON m.pair = v.pair "
+      "WHERE v.mode = 'search' AND instr(lower(m.text), lower(v.value)) > 0");
+}
 
 std::vector<std::string> RoomStore::members(const std::string& pair) {
   auto s = db_.prepare("SELECT device FROM pair_members WHERE pair = ?");
@@ -206,12 +237,13 @@ std::vector<RoomMessageRow> RoomStore::recent_messages(const std::string& pair, 
   return read_messages(s);
 }
 
-std::vector<RoomMessageRow> RoomStore::search_messages(const std::string& pair, const std::string& query,
-                                                       std::int64_t limit) {
-  auto s = db_.prepare(std::string("SELECT * FROM (SELECT ") + kMessageColumns + ", rowid AS r FROM room_messages " +
-                       "WHERE pair = ? AND instr(lower(text), lower(?)) > 0 ORDER BY at DESC, r DESC LIMIT ?) "
-                       "ORDER BY at, r");
-  s.bind(1, pair).bind(2, query).bind(3, limit);
+std::vector<RoomMessageRow> RoomStore::search_hits(const std::string& pair, const std::string& user,
+                                                   std::int64_t limit) {
+  auto s = db_.prepare(
+      "SELECT m.id, m.sender, m.text, m.at, m.citations FROM "
+      "(SELECT message, at, row FROM room_search_hits WHERE pair = ? AND user = ? ORDER BY at DESC, row DESC LIMIT ?) h "
+      "JOIN room_messages m ON m.id = h.message ORDER BY h.at, h.row");
+  s.bind(1, pair).bind(2, user).bind(3, limit);
   return read_messages(s);
 }
 
@@ -486,11 +518,25 @@ std::optional<SearchView> RoomStore::view(const std::string& pair, const std::st
 }
 
 Status RoomStore::set_view(const std::string& pair, const std::string& user, const SearchView& view) {
-  auto s = db_.prepare(
-      "INSERT INTO room_views(pair, user, mode, value) VALUES(?,?,?,?) "
-      "ON CONFLICT(pair, user) DO UPDATE SET mode = excluded.mode, value = excluded.value");
-  s.bind(1, pair).bind(2, user).bind(3, view.mode).bind(4, view.value);
-  return s.run();
+  auto current = this->view(pair, user);
+  if (current && current->mode == view.mode && current->value == view.value) return {};  // a retry: nothing to redo
+  return in_transaction(db_, [&]() -> Status {
+    auto s = db_.prepare(
+        "INSERT INTO room_views(pair, user, mode, value) VALUES(?,?,?,?) "
+        "ON CONFLICT(pair, user) DO UPDATE SET mode = excluded.mode, value = excluded.value");
+    s.bind(1, pair).bind(2, user).bind(3, view.mode).bind(4, view.value);
+    if (auto done = s.run(); !done) return done;
+    auto old = db_.prepare("DELETE FROM room_search_hits WHERE pair = ? AND user = ?");
+    old.bind(1, pair).bind(2, user);
+    if (auto done = old.run(); !done) return done;
+    if (view.mode != "search") return {};
+    // The one scan of the chat a search costs; from here on the triggers keep its hits.
+    auto hits = db_.prepare(
+        "INSERT INTO room_search_hits(pair, user, message, at, row) "
+        "SELECT pair, ?, id, at, rowid FROM room_messages WHERE pair = ? AND instr(lower(text), lower(?)) > 0");
+    hits.bind(1, user).bind(2, pair).bind(3, view.value);
+    return hits.run();
+  });
 }
 
 std::int64_t RoomStore::quota_used(const std::string& pair, const std::string& day) {

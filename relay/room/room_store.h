@@ -1,8 +1,8 @@
 #pragma once
 // The shared room's tables in the relay's SQLite file: consents, chat, memories, the
-// assistant's suggestions, icebreaker tasks with their private turns and shares, each
-// person's search view, and the pair's daily assistant quota. Everything is keyed by the
-// pairing, and a trigger removes it all when the pairing is dissolved.
+// assistant's suggestions, icebreaker tasks with their private turns and shares, each person's
+// search view with its matches, and the pair's daily assistant quota. Everything is keyed by
+// the pairing, and a trigger removes it all when the pairing is dissolved.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -90,8 +90,9 @@ class RoomStore {
   Status add_message(const std::string& pair, const RoomMessageRow& message);
   // The newest `limit` messages, oldest first; `people_only` leaves out the assistant's.
   std::vector<RoomMessageRow> recent_messages(const std::string& pair, std::int64_t limit, bool people_only = false);
-  // The newest `limit` messages containing `query` (ASCII letters in either case), oldest first.
-  std::vector<RoomMessageRow> search_messages(const std::string& pair, const std::string& query, std::int64_t limit);
+  // The newest `limit` messages of the person's standing search, oldest first: those containing
+  // its query (ASCII letters in either case), as kept since the search was set.
+  std::vector<RoomMessageRow> search_hits(const std::string& pair, const std::string& user, std::int64_t limit);
   // The message with up to `context` neighbours on either side, oldest first; empty when gone.
   std::vector<RoomMessageRow> messages_around(const std::string& pair, const std::string& id, std::int64_t context);
   // Deletes the message, the assistant's messages citing it and the suggestions drawn from it.
@@ -138,6 +139,7 @@ class RoomStore {
 
   // Search views
   std::optional<SearchView> view(const std::string& pair, const std::string& user);
+  // Saves the view; a search works out its matches here, once.
   Status set_view(const std::string& pair, const std::string& user, const SearchView& view);
 
   // The pair's assistant uses on one room day.

@@ -10,30 +10,12 @@
 #include <random>
 #include <system_error>
 
+#include "src/base/file_descriptor.h"
+
 namespace nookling {
 namespace {
 
 Error system_error_text(int code) { return fail(std::system_category().message(code)); }
-
-// An open descriptor that closes itself; close() reports the error of a failed flush.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  int close() {
-    int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
 
 int write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {

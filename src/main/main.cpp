@@ -2,6 +2,7 @@
 // large stack, open the windows, run setup and the main loop until a quit.
 #include <pthread.h>
 
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -16,14 +17,17 @@
 #include "src/main/app.h"
 #include "src/main/automation_option.h"
 #include "src/main/command_bridge.h"
+#include "src/main/commands.h"
 #include "src/main/profile.h"
 #include "src/main/setup.h"
+#include "src/main/single_instance.h"
 #include "src/main/transport/async_runtime.h"
 #include "src/main/transport/socket_tls.h"
 #include "src/main/update/process_restart.h"
 #include "src/main/update/update_facility.h"
 #include "src/main/update/user_install.h"
 #include "src/shell/gtk/gtk_shell.h"
+#include "src/shell/gtk/xdg_paths.h"
 
 namespace {
 
@@ -32,6 +36,9 @@ using ContextResult = Expected<std::unique_ptr<const nookling::config::AppContex
 
 constexpr int kFailedStart = 101;
 constexpr std::size_t kConfigStackSize = 8 * 1024 * 1024;
+// How long a second start of a profile waits for the running instance, which may itself be
+// just starting on a loaded machine.
+constexpr auto kHandOverPatience = std::chrono::seconds(30);
 
 struct ConfigJob {
   std::optional<ContextResult> result;
@@ -70,6 +77,24 @@ std::unique_ptr<const nookling::config::AppContext> create_config_or_exit() {
     std::exit(kFailedStart);
   }
   return std::move(*job.result).value();
+}
+
+// One process per profile, decided before anything is written: a later start of a running
+// profile has that instance show its panel and ends with status 0.
+std::unique_ptr<nookling::InstanceLock> claim_profile_or_exit(const std::string& profile) {
+  auto runtime = nookling::shell::gtk::user_runtime_dir();
+  if (!runtime) {
+    std::cerr << "运行桌宠失败: " << runtime.error() << "\n";
+    std::exit(kFailedStart);
+  }
+  const auto folder = runtime.value() / nookling::config::package_identity().identifier;
+  auto claim = nookling::claim_instance(folder, profile, kHandOverPatience);
+  if (!claim) {
+    std::cerr << "运行桌宠失败: " << claim.error() << "\n";
+    std::exit(kFailedStart);
+  }
+  if (!claim.value().lock) std::exit(0);
+  return std::move(claim.value().lock);
 }
 
 nookling::shell::gtk::ShellOptions shell_options(const nookling::config::AppContext& context, const std::string& profile,
@@ -113,6 +138,7 @@ nookling::update::UpdaterOptions updater_options(const nookling::config::AppCont
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
   const std::string profile = nookling::select_profile(args);
+  const auto instance = claim_profile_or_exit(profile);
   const auto context = create_config_or_exit();
 
   auto created = nookling::shell::gtk::GtkShell::create(shell_options(*context, profile, nookling::automation_requested(args)));
@@ -152,7 +178,10 @@ int main(int argc, char** argv) {
     std::cerr << "failed to run the setup step (setup_app): " << setup.error() << "\n";
     return kFailedStart;
   }
+  if (auto serving = instance->serve([&shell] { shell.dispatch([&shell] { nookling::open_panel(shell); }); }); !serving)
+    std::cerr << "later starts of this profile cannot reach this one: " << serving.error() << "\n";
   const int status = shell.run();
+  instance->stop_serving();  // its requests would reach a shell that is going
   // The windows are gone from the screen (exit hides them); a worker may still wait in a
   // credential lookup that nothing else would end (an unlock prompt left open): cancel it, so
   // that joining the workers cannot hang the quit.

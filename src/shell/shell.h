@@ -73,7 +73,8 @@ class Shell {
 
   // $XDG_DATA_HOME (or ~/.local/share) joined with the application identifier.
   virtual Expected<std::filesystem::path> app_data_dir() = 0;
-  // The user's desktop folder (XDG_DESKTOP_DIR).
+  // The user's desktop folder (XDG_DESKTOP_DIR), made when it is missing; the home folder when
+  // the user has none. Fails only when not even a home folder is known.
   virtual Expected<std::filesystem::path> desktop_dir() = 0;
 
   virtual Status set_app_menu(const Menu& menu) = 0;

@@ -38,8 +38,9 @@ source "$(dirname "$0")/checks.sh"
 start_app() {
   local home="$WORK/$1"
   mkdir -p "$home/home" "$home/data" "$home/cache"
+  mkdir -p -m 700 "$home/run"
   HOME="$home/home" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_CONFIG_HOME="$home/config" \
-    NO_AT_BRIDGE=1 "$NOOKLING" --profile qa-a >"$home/output.log" 2>&1 &
+    XDG_RUNTIME_DIR="$home/run" NO_AT_BRIDGE=1 "$NOOKLING" --profile qa-a >"$home/output.log" 2>&1 &
   APP_PID=$!
 }
 

@@ -30,6 +30,22 @@ after(async () => {
   await Promise.all([a?.stop(), b?.stop()]);
 });
 
+// The figure's endless loops as the page plays them for one second: their play states and how many
+// different pictures of each were shown. At rest they are paused and moved on only when their
+// picture changes; during a gesture the engine plays them every frame.
+function figureLoops(pet) {
+  return pet.executeAsync(`const done = arguments[0];
+    const loops = document.getAnimations().filter((a) => a.effect && a.effect.getComputedTiming().iterations === Infinity);
+    const seen = loops.map(() => new Set());
+    const started = performance.now();
+    const frame = () => {
+      loops.forEach((loop, i) => seen[i].add(loop.currentTime));
+      if (performance.now() - started < 1000) requestAnimationFrame(frame);
+      else done({ states: loops.map((loop) => loop.playState), pictures: seen.map((set) => set.size) });
+    };
+    requestAnimationFrame(frame);`);
+}
+
 const idlePicture = shotPath("pet-b-idle");
 const gesturePicture = shotPath("pet-b-hug");
 
@@ -37,6 +53,8 @@ test("B's pet stands idle with the partner's status", async () => {
   const pet = await b.pet();
   await pet.find(".pet-window[data-pose=idle] .status-tag");
   assert.equal((await pet.findAll(".bubble")).length, 0);
+  const loops = await figureLoops(pet);
+  assert.ok(loops.states.length > 0 && loops.states.every((state) => state === "paused"), JSON.stringify(loops));
   // The page's own picture: the X server's copy of a transparent window without a compositor
   // lags behind what the page drew. The whole screen is kept too, to look at.
   await writeFile(idlePicture, await pet.screenshot());
@@ -50,6 +68,9 @@ test("A's hug plays on B's pet with its caption, and the relay carries B's shown
   await pet.find(".pet-window[data-pose=hug]", GESTURE_MS);
   assert.equal(await pet.text(".bubble"), HUG_CAPTION);
   assert.equal((await pet.findAll(".status-tag")).length, 0, "the caption hides the status tag");
+  // The gesture plays at the display's rate: every loop runs freely while it lasts.
+  const loops = await figureLoops(pet);
+  assert.ok(loops.states.length > 0 && loops.states.every((state) => state === "running"), JSON.stringify(loops));
   // A picture taken after the gesture ended shows the idle figure and fails the comparison.
   await writeFile(gesturePicture, await pet.screenshot());
   await photograph("root", shotPath("screen-hug"));
@@ -72,6 +93,11 @@ test("the gesture ends after its time and the pet is idle again", async () => {
   const pet = await b.pet();
   await pet.find(".pet-window[data-pose=idle] .status-tag", GESTURE_MS + 5000);
   assert.equal((await pet.findAll(".bubble")).length, 0);
+  const loops = await waitFor("the idle loops to be paced again", async () => {
+    const found = await figureLoops(pet);
+    return found.states.length > 0 && found.states.every((state) => state === "paused") ? found : undefined;
+  }, 10_000);
+  assert.ok(loops.pictures.every((count) => count < 40), JSON.stringify(loops));
 });
 
 test("a right click on B's pet opens its menu", async () => {

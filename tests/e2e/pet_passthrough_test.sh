@@ -47,9 +47,10 @@ settings_text() {  # settings_text INTERACTIVE: the file as the program writes i
 start_app() {
   local home="$WORK/$1"
   mkdir -p "$home/home" "$home/data/com.nookling.app/$PROFILE" "$home/cache"
+  mkdir -p -m 700 "$home/run"
   if [ -n "${2:-}" ]; then settings_text "$2" >"$(settings_file "$1")"; fi
   HOME="$home/home" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_CONFIG_HOME="$home/config" \
-    NO_AT_BRIDGE=1 "$NOOKLING" --profile "$PROFILE" >"$home/output.log" 2>&1 &
+    XDG_RUNTIME_DIR="$home/run" NO_AT_BRIDGE=1 "$NOOKLING" --profile "$PROFILE" >"$home/output.log" 2>&1 &
   APP_PID=$!
 }
 

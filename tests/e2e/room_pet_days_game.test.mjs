@@ -3,6 +3,8 @@
 // sees the other's care; A adds a shared day and B confirms it; a rapport game goes from A's
 // invitation (which B takes up from its pet's badge) through three sealed rounds to both answers
 // revealed on both sides, with B quitting and coming back while A's first answer waits sealed.
+// The pets' game badges and the pet menu's game item land on the game itself (its fold open and
+// in view), and "⚙" brings the settings card into view.
 // Checked in the other panel, on both pets' badges and in the relay's log.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -10,7 +12,8 @@ import { test } from "node:test";
 import { waitFor } from "./webdriver/client.mjs";
 import { coupleForScript, photographEachStep, snapPanel, startAgain } from "./webdriver/couple.mjs";
 import { PAIRED_STATUS, pairThroughPanels } from "./webdriver/pairing.mjs";
-import { openRoomTab } from "./webdriver/room.mjs";
+import { leaveForChatTop, openRoomTab, waitBroughtIntoView } from "./webdriver/room.mjs";
+import { clickIn, geometry, pressKeys, viewableWindows } from "./webdriver/x11.mjs";
 import { relayLines, waitForRelayLine, world } from "./webdriver/world.mjs";
 
 // WebKit's automation types one UTF-16 unit per key: every text here stays in the basic plane.
@@ -160,6 +163,17 @@ test("A adds a shared day; B confirms it and both show it shared with its remind
   await snapAt(b, DAYS, "day-confirmed");
 });
 
+// The pet menu's game item is the fifth of its entries (none of them is disabled or a separator).
+const MENU_GAMES_KEYS = ["Down", "Down", "Down", "Down", "Down", "Return"];
+
+// The panel has been brought to the game: the pet tab shows, the game's fold is open and the
+// game stands in view.
+async function landedOnGame(panel) {
+  await panel.waitForText("#room nav.room-tabs button.selected", "宠物");
+  const { scrollY } = await waitBroughtIntoView(panel, "games");
+  assert.ok(scrollY > 0, "the page scrolled down to the game");
+}
+
 // Opens the pet tab's game fold.
 async function openGame(panel) {
   await openRoomTab(panel, "宠物");
@@ -209,13 +223,12 @@ test("A invites B to a rapport game; B takes it up from its pet's badge", async 
   await panelA.waitForText(`${GAME} .game-invitation h3`, "邀请已经送出");
   await petBadge(a, (text) => text === "♡ 等对方一起翻牌");
 
-  // B's pet tells of the invitation; its badge opens the panel's pet tab, where the game's fold
-  // waits to be opened.
+  // B's pet tells of the invitation; its badge brings B's panel to the game, fold open.
+  await leaveForChatTop(await b.panel());
   const badge = await petBadge(b, (text) => text === "♡ 对方邀你一起翻牌");
   await (await b.pet()).clickElement(badge);
   const panelB = await b.panel();
-  await panelB.waitForText("#room nav.room-tabs button.selected", "宠物");
-  await openGame(panelB);
+  await landedOnGame(panelB);
   await panelB.waitForText(`${GAME} .game-invitation h3`, "对方邀你玩一局默契翻牌");
   await panelB.clickText(`${GAME} .game-invitation button.primary:not([disabled])`, "一起玩");
   for (const instance of [a, b]) await petBadge(instance, (text) => text === "♡ 继续这局默契翻牌");
@@ -236,10 +249,38 @@ test("A answers the first question; B quits, starts again and finds the pet, the
   await openRoomTab(panelB, "宠物");
   await panelB.waitForText(`${HOUSE} h3`, `${PET_NAME} · 成长 3`);
   assert.deepEqual(await careMarks(panelB), ["喂饭", "陪玩", "清洁 ✓", "哄睡"], "B's care of today is kept");
-  await petBadge(b, (text) => text === "♡ 继续这局默契翻牌");
-  await openGame(panelB);
+  // The running game's badge lands on the game, from wherever the panel was.
+  await leaveForChatTop(panelB);
+  const badge = await petBadge(b, (text) => text === "♡ 继续这局默契翻牌");
+  await (await b.pet()).clickElement(badge);
+  await landedOnGame(await b.panel());
   await sealedForSecond(panelB, 0);
+  await snapPanel(b, "room2-game-badge-landed");
   await snapAt(b, `${GAME} .game-question`, "game-sealed");
+});
+
+test("A's pet menu item 一起玩 · 默契翻牌 lands on the game; ⚙ brings the settings card into view", async () => {
+  const panelA = await a.panel();
+  await leaveForChatTop(panelA);
+  const petWindow = await a.xWindow("pet");
+  const { width, height } = await geometry(petWindow);
+  const shown = new Set(await viewableWindows());
+  await clickIn(petWindow, Math.round(width / 2), Math.round(height / 2), 3);
+  const menu = await waitFor("A's pet menu to pop up", async () => (await viewableWindows()).find((id) => !shown.has(id)), 10_000);
+  // The menu holds the keyboard while it is open.
+  for (const key of MENU_GAMES_KEYS) await pressKeys(key);
+  await waitFor("A's pet menu to close", async () => !(await viewableWindows()).includes(menu), 10_000);
+  await landedOnGame(panelA);
+  await panelA.waitForText(`${GAME} .game-wait`, "你的答案已封好");
+  await snapPanel(a, "room2-game-menu-landed");
+
+  await panelA.execute("window.scrollTo(0, 0);");
+  await panelA.click("#settings-toggle");
+  const { scrollY } = await waitBroughtIntoView(panelA, "settings");
+  assert.ok(scrollY > 0, "the page scrolled down to the card at its foot");
+  await snapPanel(a, "room2-settings-shown");
+  await panelA.click("#settings-toggle");
+  await waitFor("the settings card to close", async () => (await panelA.findAll("#settings")).length === 0);
 });
 
 test("the three rounds are revealed one by one, both answers on both sides, and the game ends", async () => {

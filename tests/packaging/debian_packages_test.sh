@@ -45,6 +45,10 @@ check "program package name" "nookling" "$(field "$PROGRAM_DEB" Package)"
 check "relay package name" "nookling-relay" "$(field "$RELAY_DEB" Package)"
 check "program depends on WebKitGTK" "yes" \
   "$([[ $(field "$PROGRAM_DEB" Depends) == *libwebkit2gtk-4.1-0* ]] && echo yes || echo no)"
+for font in fonts-noto-cjk fonts-noto-color-emoji; do
+  check "program recommends $font" "yes" \
+    "$([[ ", $(field "$PROGRAM_DEB" Recommends), " == *", $font, "* ]] && echo yes || echo no)"
+done
 check "relay depends on adduser" "yes" "$([[ $(field "$RELAY_DEB" Depends) == *adduser* ]] && echo yes || echo no)"
 # dpkg-deb -I lists the control archive's members; "*" marks the executable ones, the scripts.
 scripts_of() { dpkg-deb -I "$1" | awk '$4 == "lines" && $5 == "*" {print $6}' | sort | xargs; }

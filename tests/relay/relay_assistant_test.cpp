@@ -43,11 +43,14 @@ class Assistant : public testing::RoomFixture {
     consent(*b_, true, true);
   }
 
-  // The material of the last request the service received.
+  // The material of the last request the service received: the JSON between the block's markers.
   json material(std::size_t index) {
     auto seen = fake_.seen();
     if (seen.size() <= index) return json();
-    return json::parse(seen[index].body["messages"][1]["content"].get<std::string>(), nullptr, false);
+    std::string block = seen[index].body["messages"][1]["content"];
+    auto first = block.find('\n'), last = block.rfind('\n');
+    if (first == std::string::npos || last <= first) return json();
+    return json::parse(block.substr(first + 1, last - first - 1), nullptr, false);
   }
 
   json settled(testing::Person& who) {
@@ -312,9 +315,12 @@ TEST_F(Assistant, PrivateTalkStaysWithTheTalker) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].body.value("response_format", json()).is_null(), true);
   std::string system = seen[0].body["messages"][0]["content"];
-  EXPECT_NE(system.find("想道歉"), std::string::npos);
+  std::string background = seen[0].body["messages"][1]["content"];
+  EXPECT_EQ(seen[0].body["messages"][1]["role"], "user");
+  EXPECT_EQ(system.find("想道歉"), std::string::npos);  // the goal is data, never the system's word
+  EXPECT_NE(background.find("想道歉"), std::string::npos);
   // B has not let the assistant read the memories, so the talk goes without them.
-  EXPECT_EQ(system.find("我们都爱看海"), std::string::npos);
+  EXPECT_EQ(seen[0].body.dump().find("我们都爱看海"), std::string::npos);
   EXPECT_EQ(b_->room()["tasks"], json::array());
 
   ASSERT_EQ(a_->call({{"op", "task.invite"}, {"id", task}, {"goal", "想聊聊那天"}}), "ok");

@@ -66,6 +66,48 @@ TEST_F(Room, TheStateCarriesTheLatestFortyMessagesOldestFirst) {
   EXPECT_EQ(ids_of(chat), std::vector<std::string>(ids.begin() + 5, ids.end()));
 }
 
+TEST_F(Room, TheMessageListsOfAStateStayWithinTheirByteBound) {
+  // Texts of the longest kind, written straight into the storage to keep the test quick; each
+  // case writes forty newer ones. Control characters take six bytes each once escaped.
+  struct Case {
+    const char* name;
+    std::string unit;
+  };
+  const std::vector<Case> cases = {{"control", "\x01"}, {"cjk", "字"}, {"ascii", "a"}, {"quote", "\""}};
+  RoomStore store(admin_storage_->database());
+  std::int64_t at = system_now() + 1000;
+  ASSERT_EQ(a_->call({{"op", "chat.search"}, {"query", ""}}), "ok");
+  for (const auto& c : cases) {
+    std::vector<std::string> ids;
+    std::string text;
+    for (std::size_t i = 0; i < room::kMessageTextMax; ++i) text += c.unit;
+    for (int i = 0; i < room::kChatShown; ++i) {
+      ids.push_back(random_uuid());
+      ASSERT_TRUE(store.add_message(pair_id_, {ids.back(), a_device_.id, text, ++at, {}}));
+    }
+    a_->refresh();
+    json room = a_->room();
+    for (const char* list : {"chat", "search"}) {
+      SCOPED_TRACE(std::string(c.name) + " " + list);
+      std::vector<std::string> shown = ids_of(room[list]);
+      // The newest, oldest first, as many as fit and no more.
+      ASSERT_FALSE(shown.empty());
+      ASSERT_LE(shown.size(), ids.size());
+      EXPECT_EQ(shown, std::vector<std::string>(ids.end() - shown.size(), ids.end()));
+      std::size_t bytes = 0;
+      for (const auto& item : room[list]) bytes += item.dump().size() + 1;
+      EXPECT_LE(bytes, room::kMessageListBytesMax);
+      json next_older = room[list][0];
+      EXPECT_GT(bytes + next_older.dump().size() + 1, room::kMessageListBytesMax);
+    }
+  }
+  // Everyday messages all fit: the latest forty.
+  shift_clock(10 * 1000);
+  std::vector<std::string> ids;
+  for (int i = 0; i < room::kChatShown; ++i) ids.push_back(say(i % 2 ? *b_ : *a_, "晚饭吃火锅吗？" + std::to_string(i)));
+  EXPECT_EQ(ids_of(a_->room()["chat"]), ids);
+}
+
 TEST_F(Room, SearchFindsTheNewestFortyMatchesForTheSearcherOnly) {
   std::string first = say(*a_, "Apple pie");
   say(*b_, "banana");
@@ -89,6 +131,89 @@ TEST_F(Room, SearchFindsTheNewestFortyMatchesForTheSearcherOnly) {
   ASSERT_EQ(a_->call({{"op", "chat.search"}, {"query", "找我"}}), "ok");
   std::string late = say(*b_, "还来找我");
   EXPECT_EQ(ids_of(a_->room()["search"]).back(), late);
+}
+
+// A standing search is worked out when it is set and kept as messages come and go, whichever
+// way they do: sent, written by another connection, deleted, trimmed, expired.
+TEST_F(Room, AStandingSearchFollowsMessagesAsTheyComeAndGo) {
+  RoomStore store(admin_storage_->database());
+  std::string early = say(*a_, "Apple pie");
+  say(*b_, "banana");
+  ASSERT_EQ(a_->call({{"op", "chat.search"}, {"query", "APPLE"}}), "ok");
+  ASSERT_EQ(b_->call({{"op", "chat.search"}, {"query", "banana"}}), "ok");
+  std::vector<std::string> hits{early};
+  auto shown = [&] {
+    a_->refresh();  // writes from another connection push nothing by themselves
+    return ids_of(a_->room()["search"]);
+  };
+  EXPECT_EQ(shown(), hits);
+
+  struct Arrival {
+    const char* text;
+    bool matches;
+  };
+  const std::vector<Arrival> arrivals = {{"pineAPPLE 一个", true}, {"苹果", false}, {"app le", false}, {"aPpLe", true}};
+  for (const auto& arrival : arrivals) {
+    std::string id = say(*b_, arrival.text);
+    if (arrival.matches) hits.push_back(id);
+    EXPECT_EQ(shown(), hits) << arrival.text;
+  }
+  // Written by another connection, the way the assistant's messages and the tests' fillers are.
+  hits.push_back(random_uuid());
+  ASSERT_TRUE(store.add_message(pair_id_, {hits.back(), a_device_.id, "apple again", system_now(), {}}));
+  EXPECT_EQ(shown(), hits);
+  // The partner's search is their own.
+  EXPECT_EQ(texts_of(b_->room()["search"]), std::vector<std::string>{"banana"});
+
+  // Deleted: gone from the hits, and an older match moves up into the newest forty.
+  std::vector<std::string> many;
+  for (int i = 0; i < room::kSearchShown; ++i) {
+    many.push_back(random_uuid());
+    ASSERT_TRUE(store.add_message(pair_id_, {many.back(), a_device_.id, "apple " + std::to_string(i), system_now() + 1 + i, {}}));
+  }
+  EXPECT_EQ(shown(), many);
+  ASSERT_EQ(a_->call({{"op", "chat.delete"}, {"id", many[7]}}), "ok");
+  std::vector<std::string> expected{hits.back()};
+  expected.insert(expected.end(), many.begin(), many.begin() + 7);
+  expected.insert(expected.end(), many.begin() + 8, many.end());
+  EXPECT_EQ(shown(), expected);
+
+  // Trimmed beyond the thousand and expired after ninety days: the hits go with the messages.
+  auto hit_rows = [&] {
+    auto s = admin_storage_->database().prepare("SELECT COUNT(*) FROM room_search_hits WHERE pair = ? AND user = ?");
+    s.bind(1, pair_id_).bind(2, a_device_.id);
+    return s.step() ? s.integer(0) : -1;
+  };
+  EXPECT_EQ(hit_rows(), static_cast<std::int64_t>(hits.size() + many.size() - 1));
+  ASSERT_TRUE(store.trim_messages(pair_id_, room::kSearchShown - 1));  // the newest: what is left of `many`
+  EXPECT_EQ(hit_rows(), static_cast<std::int64_t>(room::kSearchShown - 1));
+  (void)store.expire_messages(system_now() + 1 + room::kSearchShown);
+  EXPECT_EQ(hit_rows(), 0);
+  EXPECT_EQ(shown(), std::vector<std::string>{});
+
+  // The state reads the kept hits; it does not look through the chat again.
+  std::string kept = say(*a_, "apple once more");
+  ASSERT_TRUE(admin_storage_->database().exec("UPDATE room_messages SET text = 'pear' WHERE id = '" + kept + "'"));
+  EXPECT_EQ(shown(), std::vector<std::string>{kept});
+  // A new query is worked out afresh, and a citation jump ends the search.
+  ASSERT_EQ(a_->call({{"op", "chat.search"}, {"query", "Pear"}}), "ok");
+  EXPECT_EQ(shown(), std::vector<std::string>{kept});
+  ASSERT_EQ(a_->call({{"op", "chat.locate"}, {"id", kept}}), "ok");
+  EXPECT_EQ(hit_rows(), 0);
+}
+
+TEST_F(Room, SearchesStandingInAnOlderFileGetTheirHitsAtOpening) {
+  std::string match = say(*a_, "Apple pie");
+  say(*b_, "banana");
+  ASSERT_EQ(a_->call({{"op", "chat.search"}, {"query", "apple"}}), "ok");
+  ASSERT_TRUE(admin_storage_->database().exec("DROP TABLE room_search_hits"));
+  auto reopened = Storage::open(data_dir_);
+  ASSERT_TRUE(reopened) << reopened.error();
+  auto s = reopened.value()->database().prepare("SELECT message FROM room_search_hits WHERE pair = ? AND user = ?");
+  s.bind(1, pair_id_).bind(2, a_device_.id);
+  ASSERT_TRUE(s.step());
+  EXPECT_EQ(s.text(0), match);
+  EXPECT_FALSE(s.step());
 }
 
 TEST_F(Room, ACitationJumpShowsTheMessageWithItsNeighboursOrNothingWhenItIsGone) {
@@ -324,11 +449,13 @@ TEST_F(Room, AFullRoomStaysWellUnderTheProgramsFrameLimit) {
   }
   ASSERT_EQ(a_->call({{"op", "chat.search"}, {"query", ""}}), "ok");
   json room = a_->room();
-  ASSERT_EQ(room["chat"].size(), 40u);
-  ASSERT_EQ(room["search"].size(), 40u);
+  for (const char* list : {"chat", "search"}) {
+    ASSERT_FALSE(room[list].empty()) << list;
+    EXPECT_LE(room[list].dump().size(), room::kMessageListBytesMax) << list;
+  }
   ASSERT_EQ(room["tasks"][0]["turns"].size(), static_cast<std::size_t>(room::kTaskTurnsMax));
   std::size_t bytes = a_->state().dump().size();
-  EXPECT_LT(bytes, 7u * 512 * 1024) << bytes;  // 3.5 MiB
+  EXPECT_LT(bytes, 3u * 1024 * 1024) << bytes;
 }
 
 }  // namespace

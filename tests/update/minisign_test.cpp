@@ -82,25 +82,31 @@ TEST_F(Minisign, RefusesAKeyThatIsNotAMinisignKey) {
   }
 }
 
-TEST(SignedVersion, ReadsTheOneVersionField) {
+TEST(SignedFields, ReadTheOneVersionAndTheOneFileField) {
   struct Case {
     const char* comment;
     const char* version;  // nullptr: refused
+    const char* file;     // nullptr: refused
   };
   const Case cases[] = {
-      {"timestamp:1700000000 file:nookling.tar.gz version:0.9.0", "0.9.0"},
-      {"timestamp:1700000000\tfile:nookling.tar.gz\tversion:1.0.0-rc.1", "1.0.0-rc.1"},
-      {"version:2.0.0", "2.0.0"},
-      {"timestamp:1700000000\tfile:nookling.tar.gz", nullptr},
-      {"timestamp:1 file:a version:", nullptr},
-      {"version:1.0.0 version:1.0.0", nullptr},
-      {"timestamp:1 file:myversion:1.0.0", nullptr},
-      {"", nullptr},
+      {"timestamp:1700000000 file:nookling.tar.gz version:0.9.0", "0.9.0", "nookling.tar.gz"},
+      {"timestamp:1700000000\tfile:nookling-1.0.0-rc.1.tar.gz\tversion:1.0.0-rc.1", "1.0.0-rc.1", "nookling-1.0.0-rc.1.tar.gz"},
+      {"version:2.0.0", "2.0.0", nullptr},
+      {"timestamp:1700000000\tfile:nookling.tar.gz", nullptr, "nookling.tar.gz"},
+      {"timestamp:1 file: version:", nullptr, nullptr},
+      {"version:1.0.0 version:1.0.0 file:a.tar.gz file:a.tar.gz", nullptr, nullptr},
+      {"timestamp:1 myfile:a.tar.gz x:version:1.0.0", nullptr, nullptr},
+      {"", nullptr, nullptr},
   };
   for (const auto& c : cases) {
-    auto version = signed_version(c.comment);
-    ASSERT_EQ(version.ok(), c.version != nullptr) << c.comment;
-    if (c.version) EXPECT_EQ(version.value(), c.version) << c.comment;
+    SCOPED_TRACE(c.comment);
+    for (const auto& [read, expected] : {std::pair{&signed_version, c.version}, std::pair{&signed_file, c.file}}) {
+      auto value = read(c.comment);
+      ASSERT_EQ(value.ok(), expected != nullptr);
+      if (expected) {
+        EXPECT_EQ(value.value(), expected);
+      }
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "src/base/architecture.h"
+#include "src/main/update/package_unpack.h"
 #include "src/main/update/process_restart.h"
 #include "src/main/update/user_install.h"
 #include "tests/support/temp_dir.h"
@@ -25,6 +26,13 @@ using testing::TarEntry;
 
 const auto kNoDeadline = std::chrono::steady_clock::time_point::max();
 
+// One way for a package to be refused, with the error it gives.
+struct RefusalCase {
+  const char* name;
+  std::vector<TarEntry> entries;
+  std::string error;
+};
+
 class PackageInstall : public ::testing::Test {
  protected:
   PackageInstall() {
@@ -35,6 +43,17 @@ class PackageInstall : public ::testing::Test {
   Status install(const std::string& package_bytes, const std::string& version = "0.9.0") {
     testing::write_file(package_, package_bytes);
     return install_package(package_, root_, version, kNoDeadline);
+  }
+  // Each package refused with its error, and nothing of it left in the root.
+  template <std::size_t N>
+  void expect_refused(const RefusalCase (&cases)[N]) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      auto installed = install(testing::make_tar_gz(c.entries));
+      ASSERT_FALSE(installed);
+      EXPECT_EQ(installed.error(), c.error);
+      EXPECT_EQ(root_entries(), (std::set<std::string>{"0.8.4", "current -> 0.8.4"}));
+    }
   }
   // The root's entries, links shown with their target.
   std::set<std::string> root_entries() const {
@@ -107,6 +126,44 @@ TEST_F(PackageInstall, RefusesHostileEntriesAndLeavesTheRunningVersionCurrent) {
     EXPECT_FALSE(fs::exists(dir_ / "evil"));
     EXPECT_FALSE(fs::exists(dir_.path().parent_path() / "evil"));
   }
+}
+
+TEST_F(PackageInstall, RefusesANulInsideANameOrLink) {
+  const std::string top = "nookling-0.9.0/";
+  const TarEntry program{top + "bin/nookling", '0', "#!/bin/sh\n", "", 0755};
+  // What the checks read past the NUL, the file system would never see: "up" -> "..".
+  const std::string cut_link("..\0x", 4);
+  const std::string cut_name = top + std::string("share/a\0b", 9);
+  const RefusalCase cases[] = {
+      {"a pax link target", {program, {top + "up", '2', "", cut_link, 0644, testing::LongNames::Pax}},
+       "refused entry \"nookling-0.9.0/up\": its name or link holds a NUL byte"},
+      {"a pax path", {program, {cut_name, '0', "x", "", 0644, testing::LongNames::Pax}},
+       "refused entry \"nookling-0.9.0/share/a\\0b\": its name or link holds a NUL byte"},
+      {"a GNU long link", {program, {top + "up", '2', "", cut_link, 0644, testing::LongNames::Gnu}},
+       "refused entry \"nookling-0.9.0/up\": its name or link holds a NUL byte"},
+      {"a GNU long name", {program, {cut_name, '0', "x", "", 0644, testing::LongNames::Gnu}},
+       "refused entry \"nookling-0.9.0/share/a\\0b\": its name or link holds a NUL byte"},
+  };
+  expect_refused(cases);
+}
+
+TEST_F(PackageInstall, RefusesAPackageThatUnpacksPastItsBound) {
+  const std::string top = "nookling-0.9.0/";
+  const TarEntry program{top + "bin/nookling", '0', "#!/bin/sh\n", "", 0755};
+  const auto zeros = [&](const std::string& name, std::uint64_t count) {
+    TarEntry entry;
+    entry.name = top + name;
+    entry.zeros = count;
+    return entry;
+  };
+  const RefusalCase cases[] = {
+      {"one file past the bound", {program, zeros("share/bomb", kMaxUnpackedBytes + 1)},
+       "refused entry \"nookling-0.9.0/share/bomb\": the package unpacks too large"},
+      {"files past the bound together (this one alone would fit)",
+       {program, zeros("share/more", kMaxUnpackedBytes)},
+       "refused entry \"nookling-0.9.0/share/more\": the package unpacks too large"},
+  };
+  expect_refused(cases);
 }
 
 TEST_F(PackageInstall, RefusesBrokenPackagesAndTheWrongVersionFolder) {

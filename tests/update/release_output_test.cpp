@@ -41,6 +41,9 @@ TEST(ReleaseOutput, IsAcceptedByTheUpdater) {
   auto comment = verify_minisign(key.value(), *signature, fs::path(out) / name);
   ASSERT_TRUE(comment) << comment.error();
   EXPECT_EQ(signed_version(comment.value()).value(), version);
+  // The updater requires the signed file to be the last segment of the package's address.
+  EXPECT_EQ(signed_file(comment.value()).value(), package->second.url.substr(package->second.url.rfind('/') + 1));
+  EXPECT_EQ(signed_file(comment.value()).value(), name);
 
   testing::TempDir dir;
   const fs::path root = dir / "nookling";

@@ -4,6 +4,8 @@
 #include <openssl/rand.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -36,7 +38,7 @@ void put_octal(char* header, std::size_t at, std::size_t size, unsigned long lon
   std::snprintf(header + at, size, "%0*llo", static_cast<int>(size - 1), value);
 }
 
-std::string tar_header(const std::string& name, char type, std::size_t size, const std::string& link, unsigned mode) {
+std::string tar_header(const std::string& name, char type, std::uint64_t size, const std::string& link, unsigned mode) {
   std::string header(512, '\0');
   std::memcpy(header.data(), name.data(), std::min<std::size_t>(name.size(), 100));
   put_octal(header.data(), 100, 8, mode);
@@ -54,23 +56,63 @@ std::string tar_header(const std::string& name, char type, std::size_t size, con
   return header;
 }
 
-std::string padded(std::string data) {
-  data.resize((data.size() + 511) / 512 * 512, '\0');
-  return data;
+std::size_t padding_for(std::uint64_t size) { return static_cast<std::size_t>((512 - size % 512) % 512); }
+
+// A gzip stream written piece by piece, so that large zero-filled entries never sit in memory.
+class GzipWriter {
+ public:
+  GzipWriter() { deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY); }
+  ~GzipWriter() { deflateEnd(&stream_); }
+  GzipWriter(const GzipWriter&) = delete;
+  GzipWriter& operator=(const GzipWriter&) = delete;
+
+  void add(const std::string& data) { feed(data.data(), data.size(), Z_NO_FLUSH); }
+  void add_zeros(std::uint64_t count) {
+    const std::string block(1 << 20, '\0');
+    for (; count > 0; count -= std::min<std::uint64_t>(count, block.size())) {
+      feed(block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(count, block.size())), Z_NO_FLUSH);
+    }
+  }
+  std::string finish() {
+    feed(nullptr, 0, Z_FINISH);
+    return std::move(out_);
+  }
+
+ private:
+  void feed(const char* data, std::size_t size, int flush) {
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    stream_.avail_in = static_cast<uInt>(size);
+    char chunk[1 << 16];
+    do {
+      stream_.next_out = reinterpret_cast<Bytef*>(chunk);
+      stream_.avail_out = sizeof chunk;
+      deflate(&stream_, flush);
+      out_.append(chunk, sizeof chunk - stream_.avail_out);
+    } while (stream_.avail_out == 0);
+  }
+
+  z_stream stream_{};
+  std::string out_;
+};
+
+void add_pax_header(GzipWriter& out, const TarEntry& entry) {
+  std::string records;
+  for (const auto& [key, value] : {std::pair{"path", entry.name}, std::pair{"linkpath", entry.link}}) {
+    if (value.empty()) continue;
+    std::string body = std::string(" ") + key + "=" + value + "\n";
+    std::size_t length = body.size() + 1;
+    while (std::to_string(length).size() + body.size() != length) ++length;
+    records += std::to_string(length) + body;
+  }
+  out.add(tar_header("PaxHeader", 'x', records.size(), "", 0644) + records + std::string(padding_for(records.size()), '\0'));
 }
 
-std::string gzip(const std::string& data) {
-  z_stream stream{};
-  deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, data.size()) + 64, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
+void add_gnu_long_names(GzipWriter& out, const TarEntry& entry) {
+  for (const auto& [type, value] : {std::pair{'L', entry.name}, std::pair{'K', entry.link}}) {
+    if (value.empty()) continue;
+    const std::string data = value + '\0';
+    out.add(tar_header("././@LongLink", type, data.size(), "", 0644) + data + std::string(padding_for(data.size()), '\0'));
+  }
 }
 
 }  // namespace
@@ -109,23 +151,20 @@ std::string TestSigningKey::signature_text(const std::string& data, const std::s
 }
 
 std::string make_tar_gz(const std::vector<TarEntry>& entries) {
-  std::string tar;
+  GzipWriter out;
   for (const auto& entry : entries) {
-    if (entry.name.size() > 100 || entry.link.size() > 100) {
-      std::string records;
-      for (const auto& [key, value] : {std::pair{"path", entry.name}, std::pair{"linkpath", entry.link}}) {
-        if (value.empty()) continue;
-        std::string body = std::string(" ") + key + "=" + value + "\n";
-        std::size_t length = body.size() + 1;
-        while (std::to_string(length).size() + body.size() != length) ++length;
-        records += std::to_string(length) + body;
-      }
-      tar += tar_header("PaxHeader", 'x', records.size(), "", 0644) + padded(records);
+    const bool too_long = entry.name.size() > 100 || entry.link.size() > 100;
+    if (entry.long_names == LongNames::Pax || (entry.long_names == LongNames::WhenTooLong && too_long)) {
+      add_pax_header(out, entry);
+    } else if (entry.long_names == LongNames::Gnu) {
+      add_gnu_long_names(out, entry);
     }
-    tar += tar_header(entry.name, entry.type, entry.content.size(), entry.link, entry.mode) + padded(entry.content);
+    const std::uint64_t size = entry.content.size() + entry.zeros;
+    out.add(tar_header(entry.name, entry.type, size, entry.link, entry.mode) + entry.content);
+    out.add_zeros(entry.zeros + padding_for(size));
   }
-  tar += std::string(1024, '\0');
-  return gzip(tar);
+  out.add(std::string(1024, '\0'));
+  return out.finish();
 }
 
 std::string make_release_package(const std::string& version) {

@@ -3,6 +3,7 @@
 // never stored), signatures in minisign's file format, and .tar.gz packages written entry by
 // entry (so that tests can also write entries no honest packer would).
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,16 +32,24 @@ class TestSigningKey {
   std::array<unsigned char, 8> key_id_{};
 };
 
+// How an entry's name and link are written beside its ustar header.
+enum class LongNames {
+  WhenTooLong,  // a pax header only for a name or link longer than 100 bytes
+  Pax,          // always a pax header ("path", "linkpath")
+  Gnu,          // always GNU long-name ('L') and long-link ('K') entries
+};
+
 struct TarEntry {
   std::string name;
   char type = '0';  // '0' file, '5' folder, '2' symbolic link, '1' hard link, '3' device, ...
   std::string content;
   std::string link;
   unsigned mode = 0644;
+  LongNames long_names = LongNames::WhenTooLong;
+  std::uint64_t zeros = 0;  // that many zero bytes after `content`, never held in memory
 };
 
-// A gzip-compressed tar archive of the entries (ustar headers; names longer than 100 bytes get
-// a pax header).
+// A gzip-compressed tar archive of the entries.
 std::string make_tar_gz(const std::vector<TarEntry>& entries);
 
 // A release package of `version`: nookling-<version>/bin/nookling (a script printing its

@@ -43,11 +43,13 @@ test("each duration is offered and sent in minutes, 1 小时 by default", async 
   assert.deepEqual(problems, []);
 });
 
-test("saving ends on the next snapshot even when it repeats the same error; a stored status closes the editor", async () => {
+test("saving outlasts an unrelated publish, ends on a published error even with the same text; a stored status closes the editor", async () => {
   const { page, problems } = await openEditor({ error: "对方暂时无法接收" });
   await page.getByRole("button", { name: /低落/ }).click();
   await page.locator("button.primary").click();
   await page.getByRole("button", { name: "正在分享…" }).waitFor();
+  await deliverSnapshot(page, pairedSnapshot({ profile, peerOnline: true }));
+  assert.equal(await page.getByRole("button", { name: "正在分享…" }).isDisabled(), true, "an unrelated publish is no outcome");
   await deliverSnapshot(page, pairedSnapshot({ profile, error: "对方暂时无法接收" }));
   await page.getByRole("button", { name: "保存角色与状态" }).waitFor();
   assert.equal(await page.getByRole("button", { name: "收起" }).count(), 1, "the editor stays open with its draft");

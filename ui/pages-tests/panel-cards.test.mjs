@@ -2,7 +2,7 @@
 // session window publishes them, and what the panel asks for is read from the bridge's calls.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { deliver, keepScreenshot, nativeCalls, openPanel, relayed, openApp } from "./support/pages.mjs";
+import { deliver, keepScreenshot, nativeCalls, openPanel, relayed, openApp, scrolledToTop } from "./support/pages.mjs";
 import { openMailBox, roomRecord } from "./support/room.mjs";
 
 const SERVER = "http://127.0.0.1:4318";
@@ -304,6 +304,8 @@ test("inbox: a letter of the wrong shape shows its placeholder and the rest of t
 test("settings: the address follows the service, connects and reconnects; revoking asks first", async () => {
   const { page, problems } = await openPanel(pages, { shell: { snapshot: snapshot() } });
   await page.getByRole("button", { name: "设置" }).click();
+  // The card opens at the foot of the page, below the view, and is brought into view.
+  await page.waitForFunction(scrolledToTop, "settings");
   const address = page.getByLabel("联机服务地址");
   assert.equal(await address.inputValue(), SERVER);
   assert.equal(await address.getAttribute("placeholder"), "http://127.0.0.1:4318");

@@ -65,7 +65,8 @@ test("the house's road: proposal, answer, care with its marks, growth, decoratio
   assert.equal(await houseButton(page, "留下今日合照").isDisabled(), true);
   await houseButton(page, "喂饭").click();
   assert.deepEqual(await lastRelayed(page), { op: "pet.care", kind: "feed" });
-  assert.equal(await houseButton(page, "陪玩").isDisabled(), true, "one request at a time");
+  assert.equal(await houseButton(page, "喂饭").isDisabled(), true, "the care on its way waits");
+  assert.equal(await houseButton(page, "陪玩").isDisabled(), false, "the other controls stay usable");
   const cared = { ...PET, experience: 5, care: { [SELF]: ["feed"], [PEER_ID]: ["play"] }, last: { kind: "feed", at: Date.now() } };
   await deliver(page, "snapshot", withPet(cared));
   assert.equal(await houseButton(page, "喂饭 ✓").isDisabled(), true);

@@ -84,6 +84,29 @@ test("a received hug plays with its caption and is acknowledged once; the exit c
   assert.deepEqual(problems, []);
 });
 
+test("while interactive, the caption of a gesture and the exit control stand clear of each other", async () => {
+  const { page, problems } = await openPet(pages, { snapshot, nativeInfo: { ...DEFAULT_NATIVE_INFO, interactive: true } });
+  await page.locator(".exit-interaction").waitFor();
+  const pat = { id: "2b0c6a31-5d1e-4f7a-8c2b-6e1f0a9d3b42", pairId: "p1", kind: "pat", at: now, expires: now + 600_000 };
+  await deliver(page, "snapshot", { ...snapshot, actions: [pat] });
+  const caption = page.locator(".theatre-caption");
+  await caption.waitFor();
+  const [captionBox, pillBox] = [await caption.boundingBox(), await page.locator(".exit-interaction").boundingBox()];
+  // The caption's line is the CJK font's own height, not a Latin one.
+  assert.ok(captionBox.height >= 11 * 1.3, JSON.stringify(captionBox));
+  const apart =
+    captionBox.y + captionBox.height <= pillBox.y ||
+    pillBox.y + pillBox.height <= captionBox.y ||
+    captionBox.x + captionBox.width <= pillBox.x ||
+    pillBox.x + pillBox.width <= captionBox.x;
+  assert.ok(apart, `caption ${JSON.stringify(captionBox)} overlaps the exit control ${JSON.stringify(pillBox)}`);
+  // Both stay inside the window.
+  assert.ok(captionBox.y >= 0 && pillBox.y + pillBox.height <= 250, JSON.stringify({ captionBox, pillBox }));
+  await keepScreenshot(page, "pet-interactive-caption");
+  await page.close();
+  assert.deepEqual(problems, []);
+});
+
 test("letters raise the envelope, the courier flies in, and the next day waits in its badge", async () => {
   const today = new Date();
   const inThree = new Date(today.getFullYear(), today.getMonth(), today.getDate() + 3);

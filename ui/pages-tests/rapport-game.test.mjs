@@ -3,7 +3,7 @@
 // session window would publish.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { deliver, keepScreenshot, openPanel, pagesForTests, pairedSnapshot, relayed } from "./support/pages.mjs";
+import { deliver, keepScreenshot, openPanel, pagesForTests, pairedSnapshot, relayed, scrolledToTop } from "./support/pages.mjs";
 
 const pages = pagesForTests({ app: true });
 const ID = "00000000-0000-4000-8000-000000000009";
@@ -125,4 +125,21 @@ test("records of the wrong form show the cards' placeholders; the rest of the ro
   await page.close();
   // React reports each caught failure on the console; nothing reached the page itself.
   assert.deepEqual(problems.filter((p) => p.startsWith("page:")), []);
+});
+
+test("asked for from the pet (navigate \"games\"), the pet tab shows with the game's fold open and the game at the top of the view", async () => {
+  const { page, problems } = await openPanel(pages.app, { shell: { snapshot: withGame(game("playing", 0, [])) } });
+  const fold = page.locator("#room details:has(> #games)");
+  assert.equal(await fold.count(), 0, "the chat tab shows at first");
+  await deliver(page, "navigate", "games");
+  assert.equal(await page.locator(".room-tabs button.selected").innerText(), "宠物");
+  assert.equal(await fold.evaluate((d) => d.open), true);
+  await page.waitForFunction(scrolledToTop, "games");
+  assert.equal(await page.locator("#games .game-question h3").isVisible(), true);
+  // Asked again after the user closed the fold: it opens again.
+  await fold.locator("> summary").click();
+  await deliver(page, "navigate", "games");
+  assert.equal(await fold.evaluate((d) => d.open), true);
+  await page.close();
+  assert.deepEqual(problems, []);
 });

@@ -169,7 +169,7 @@ test("consents: while one change is on its way the other box sends the value ask
   assert.deepEqual(problems, []);
 });
 
-test("memories: propose, accept and delete; the box empties only for the new memory while it holds what was sent", async () => {
+test("memories: propose, accept and delete; the box empties once a memory of mine has its text, while it holds what was sent", async () => {
   const older = { id: uuid(20), text: "一起看海", creator: SELF, accepted: true };
   const theirs = { id: uuid(21), text: "周末爬山", creator: PEER_ID, accepted: false };
   const suggestions = [{ kind: "memory", text: "都爱吃辣", sources: [uuid(1)] }];
@@ -184,12 +184,16 @@ test("memories: propose, accept and delete; the box empties only for the new mem
   await room.getByRole("button", { name: "确认", exact: true }).click();
 
   const box = room.getByLabel("提议记住一件事");
+  // A memory of mine already holds the text (the service takes the proposal as a retry): the
+  // box empties at once.
   await box.fill(" 一起看海 ");
   await room.getByRole("button", { name: "请TA一起确认" }).click();
-  // The older identical memory is no answer.
+  assert.equal(await box.inputValue(), "");
+  await box.fill("一起看电影");
+  await room.getByRole("button", { name: "请TA一起确认" }).click();
   await deliver(page, "snapshot", withRoom({ memories: [older, theirs], suggestions, chat }));
-  assert.equal(await box.inputValue(), " 一起看海 ");
-  const fresh = { id: uuid(22), text: "一起看海", creator: SELF, accepted: false };
+  assert.equal(await box.inputValue(), "一起看电影");
+  const fresh = { id: uuid(22), text: "一起看电影", creator: SELF, accepted: false };
   await deliver(page, "snapshot", withRoom({ memories: [older, theirs, fresh], suggestions, chat }));
   assert.equal(await box.inputValue(), "");
 
@@ -209,6 +213,7 @@ test("memories: propose, accept and delete; the box empties only for the new mem
     { op: "memory.accept", id: uuid(21) },
     { op: "memory.delete", id: uuid(20) },
     { op: "memory.propose", text: " 一起看海 " },
+    { op: "memory.propose", text: "一起看电影" },
     { op: "memory.propose", text: "早睡" },
     { op: "chat.locate", id: uuid(1) },
   ]);

@@ -61,7 +61,27 @@ describe("MyStatusEditor", () => {
     });
   });
 
-  it("ends saving on the first snapshot after the request settles, even with the same error text again", async () => {
+  it("keeps saving through unrelated publishes after the request settled, and the later success still closes the editor", async () => {
+    let finish!: () => void;
+    const t = setup(snap(), vi.fn(() => new Promise<void>((resolve) => (finish = resolve))));
+    t.open();
+    t.save();
+    await act(async () => finish());
+    // The partner's status, a receipt, a notice: none of them is this request's outcome.
+    for (const unrelated of [
+      snap({ peerOnline: true }),
+      snap({ notice: "已邀请对方玩一局默契翻牌" }),
+      snap({ profile: { ...mine, mood: "happy" } }),
+    ]) {
+      t.show(unrelated);
+      expect(t.isSaving()).toBe(true);
+      expect(t.saveButton().disabled).toBe(true);
+    }
+    t.show(snap({ profile: { ...mine, updated: 101 } }));
+    expect(t.isOpen()).toBe(false);
+  });
+
+  it("ends saving on an error published after the request settles, even with the same error text again", async () => {
     let finish!: () => void;
     const t = setup(snap({ error: "服务暂时不可用" }), vi.fn(() => new Promise<void>((resolve) => (finish = resolve))));
     t.open();

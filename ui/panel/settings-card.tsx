@@ -1,6 +1,6 @@
 // The settings card, opened from the header: the pet's quick menu, a preview of the character,
 // the relay service address and the dissolving of the pair.
-import type { ReactNode } from "react";
+import { useEffect, useRef, type ReactNode } from "react";
 import { inShell, invoke } from "../shell";
 import { defaultProfile, DEFAULT_SERVER, type Snapshot } from "../session/records";
 import { CharacterGallery } from "./character-gallery";
@@ -33,8 +33,11 @@ function openPetMenu(button: HTMLElement): void {
 
 export function SettingsCard(props: Props) {
   const { s, send, serverInput, onServerInput, previewOpen, onTogglePreview, revokeOpen, onRevokeOpen } = props;
+  // The card opens at the foot of the page, often below the view: opening it brings it into view.
+  const card = useRef<HTMLElement>(null);
+  useEffect(() => card.current?.scrollIntoView?.({ behavior: "smooth", block: "start" }), []);
   return (
-    <section className="card settings" id="settings" aria-labelledby="settings-heading">
+    <section ref={card} className="card settings" id="settings" aria-labelledby="settings-heading">
       {inShell ? props.problemReport : null}
       <h2 id="settings-heading">桌宠与连接设置</h2>
       <p className="muted">

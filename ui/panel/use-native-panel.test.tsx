@@ -61,6 +61,18 @@ describe("what the panel learns from the shell", () => {
     expect(section.scrollIntoView).toHaveBeenCalledWith({ behavior: "smooth", block: "start" });
   });
 
+  it("opens the folds around a section before scrolling to it", async () => {
+    const { bridge } = await mount(null);
+    document.body.innerHTML = '<details id="outer"><summary>房间</summary><details id="fold"><summary>一起玩</summary><section id="games"></section></details></details>';
+    const section = document.getElementById("games")!;
+    let openWhenScrolled = 0;
+    section.scrollIntoView = vi.fn(() => void (openWhenScrolled = document.querySelectorAll("details[open]").length));
+    act(() => bridge.deliver("navigate", "games"));
+    expect(section.scrollIntoView).toHaveBeenCalledWith({ behavior: "smooth", block: "start" });
+    expect(openWhenScrolled).toBe(2);
+    document.body.innerHTML = "";
+  });
+
   it("stops listening when the panel goes away", async () => {
     const { bridge, view } = await mount(null);
     expect(bridge.listenerCount("navigate")).toBe(1);

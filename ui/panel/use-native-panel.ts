@@ -3,6 +3,7 @@
 // ("navigate"). Outside the shell nothing is asked and the defaults stay.
 import { useEffect, useRef, useState } from "react";
 import { inShell, invoke, listen } from "../shell";
+import { revealSection } from "./reveal-section";
 
 export const DEFAULT_PROFILE_NAME = "default";
 
@@ -14,12 +15,6 @@ interface NativeInfo {
 export interface NativePanel {
   profile: string;
   interactive: boolean;
-}
-
-// Brings the element of a section id to the top of the view; an unknown id scrolls nothing.
-export function scrollToSection(section: unknown): void {
-  if (typeof section !== "string" || section === "") return;
-  document.getElementById(section)?.scrollIntoView({ behavior: "smooth", block: "start" });
 }
 
 export function useShellListener<T>(event: string, handler: (payload: T) => void): void {
@@ -53,7 +48,7 @@ export function useNativePanel(): NativePanel {
     heardInteraction.current = true;
     setInteractive(enabled);
   });
-  useShellListener<unknown>("navigate", scrollToSection);
+  useShellListener<unknown>("navigate", (section) => revealSection(section, "smooth"));
 
   useEffect(() => {
     if (!inShell) return;

@@ -2,6 +2,7 @@ import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { defaultSnapshot, type Snapshot } from "../session/records";
 import { BUSY_FALLBACK_MS, useRequestBusy } from "./use-request-busy";
+import { useRequestsInFlight } from "./use-requests-in-flight";
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => {
@@ -67,5 +68,21 @@ describe("useRequestBusy", () => {
     expect(t.waiting()).toBe(true);
     act(() => void vi.advanceTimersByTime(1));
     expect(t.waiting()).toBe(false);
+  });
+});
+
+describe("useRequestsInFlight", () => {
+  it("keeps each control's request apart, and answers only with the snapshots a request names", async () => {
+    const hook = renderHook(({ s }) => useRequestsInFlight(s), { initialProps: { s: snap() } });
+    const inFlight = () => ["feed", "play", "photo"].filter((c) => hook.result.current.inFlight(c));
+    act(() => hook.result.current.run("feed", () => Promise.resolve(), { answeredBy: (s) => s.error !== undefined }));
+    act(() => hook.result.current.run("play", () => Promise.reject(new Error("relay"))));
+    act(() => hook.result.current.run("photo", () => Promise.resolve()));
+    await settle();
+    expect(inFlight()).toEqual(["feed", "photo"]);
+    hook.rerender({ s: snap() });
+    expect(inFlight()).toEqual(["feed"]);
+    hook.rerender({ s: snap("今天已经做过这项照顾啦") });
+    expect(inFlight()).toEqual([]);
   });
 });

@@ -47,7 +47,8 @@ export function PetTheatre({ pose: given, profile }: PetTheatreProps) {
   const performing = staging !== undefined && phase <= 2;
   const figurePose = !staging || phase === 1 ? pose : "idle";
   return (
-    <div className={`pet-theatre theatre-${pose} phase-${phase}`} data-phase={phase}>
+    // Anything but standing by is a gesture, played at the display's full rate.
+    <div className={`pet-theatre theatre-${pose} phase-${phase}`} data-phase={phase} data-motion={pose === "idle" ? undefined : "full"}>
       <AvatarFigure pose={figurePose} profile={profile} />
       {performing ? <div className="theatre-caption">{staging.captions[phase]}</div> : null}
       {performing && staging.hearts ? <HugHearts /> : null}

@@ -117,10 +117,12 @@ Expected<std::string> verify_minisign(const MinisignPublicKey& key, std::string_
   return std::string(comment);
 }
 
-Expected<std::string> signed_version(std::string_view trusted_comment) {
-  constexpr std::string_view kField = "version:";
+namespace {
+
+// The one whitespace-separated "<key>:<value>" field of a trusted comment; `what` names it in errors.
+Expected<std::string> signed_field(std::string_view trusted_comment, std::string_view key, std::string_view what) {
   constexpr std::string_view kSpace = " \t";
-  std::optional<std::string_view> version;
+  std::optional<std::string_view> value;
   std::string_view rest = trusted_comment;
   while (true) {
     const auto start = rest.find_first_not_of(kSpace);
@@ -128,15 +130,25 @@ Expected<std::string> signed_version(std::string_view trusted_comment) {
     rest.remove_prefix(start);
     const auto end = rest.find_first_of(kSpace);
     const std::string_view field = rest.substr(0, end);
-    if (field.starts_with(kField)) {
-      if (version) return rejected("the signature names more than one version");
-      version = field.substr(kField.size());
+    if (field.starts_with(key)) {
+      if (value) return rejected("the signature names more than one " + std::string(what));
+      value = field.substr(key.size());
     }
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end);
   }
-  if (!version || version->empty()) return rejected("the signature names no version");
-  return std::string(*version);
+  if (!value || value->empty()) return rejected("the signature names no " + std::string(what));
+  return std::string(*value);
+}
+
+}  // namespace
+
+Expected<std::string> signed_version(std::string_view trusted_comment) {
+  return signed_field(trusted_comment, "version:", "version");
+}
+
+Expected<std::string> signed_file(std::string_view trusted_comment) {
+  return signed_field(trusted_comment, "file:", "file");
 }
 
 }  // namespace nookling::update

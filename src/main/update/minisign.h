@@ -26,9 +26,10 @@ Expected<MinisignPublicKey> parse_minisign_public_key(std::string_view document_
 Expected<std::string> verify_minisign(const MinisignPublicKey& key, std::string_view signature,
                                       const std::filesystem::path& file);
 
-// The version a trusted comment states: its one whitespace-separated "version:X.Y.Z" field (as
-// the release script writes "timestamp:<seconds> file:<name> version:<X.Y.Z>"). An error when
-// there is none, more than one, or an empty one.
-Expected<std::string> signed_version(std::string_view trusted_comment);
+// The fields a trusted comment states, as the release script writes them:
+// "timestamp:<seconds> file:<name> version:<X.Y.Z>". Each reads its one whitespace-separated
+// field; an error when there is none, more than one, or an empty one.
+Expected<std::string> signed_version(std::string_view trusted_comment);  // "version:"
+Expected<std::string> signed_file(std::string_view trusted_comment);     // "file:", the package's file name
 
 }  // namespace nookling::update

@@ -138,6 +138,28 @@ std::map<std::string, std::string> pax_records(const std::string& data) {
   return records;
 }
 
+// A GNU long name or link is NUL-terminated (and may be NUL-padded); a NUL before its end stays
+// in the value, to be refused with it.
+std::string gnu_long_value(const std::string& data) {
+  const auto end = data.find_last_not_of('\0');
+  return end == std::string::npos ? std::string() : data.substr(0, end + 1);
+}
+
+// An entry name as an error shows it: NUL bytes written out.
+std::string shown(const std::string& name) {
+  std::string out;
+  for (const char c : name) {
+    if (c == '\0') {
+      out += "\\0";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+constexpr std::string_view kTimedOut = "timed out";
+
 class Unpacker {
  public:
   Unpacker(const fs::path& archive, const fs::path& target, std::string_view top, const UnpackLimits& limits)
@@ -150,7 +172,7 @@ class Unpacker {
     std::map<std::string, std::string> pax;
     std::size_t entries = 0;
     while (true) {
-      if (std::chrono::steady_clock::now() > limits_.deadline) return fail("timed out");
+      if (out_of_time()) return fail(std::string(kTimedOut));
       if (!in_.read(header.data(), kBlock)) return fail("the package is truncated");
       if (!in_.compressed()) return fail("the package is not gzip-compressed");
       if (std::all_of(header.begin(), header.end(), [](char c) { return c == '\0'; })) return {};
@@ -165,8 +187,8 @@ class Unpacker {
         std::string data(*size, '\0');
         if (!read_padded(data.data(), *size)) return fail("the package is truncated");
         if (type == 'x') pax = pax_records(data);
-        if (type == 'L') long_name = data.substr(0, strnlen(data.c_str(), data.size()));
-        if (type == 'K') long_link = data.substr(0, strnlen(data.c_str(), data.size()));
+        if (type == 'L') long_name = gnu_long_value(data);
+        if (type == 'K') long_link = gnu_long_value(data);
         continue;
       }
       std::string name = field(header.data(), 0, 100);
@@ -183,12 +205,19 @@ class Unpacker {
 
       const auto mode = octal(header.data(), 100, 8);
       if (auto done = place(type, name, link, *size, mode.value_or(0644)); !done) {
-        return fail("refused entry \"" + name + "\": " + done.error());
+        if (timed_out_) return fail(std::string(kTimedOut));
+        return fail("refused entry \"" + shown(name) + "\": " + done.error());
       }
     }
   }
 
  private:
+  // Stays true once the deadline has passed.
+  bool out_of_time() {
+    timed_out_ = timed_out_ || limits_.now() > limits_.deadline;
+    return timed_out_;
+  }
+
   bool read_padded(char* out, std::uint64_t size) {
     if (!in_.read(out, size)) return false;
     std::array<char, kBlock> padding{};
@@ -212,6 +241,10 @@ class Unpacker {
   }
 
   Status place(char type, const std::string& name, const std::string& link, std::uint64_t size, std::uint64_t mode) {
+    // The checks below read the whole value, the file system would stop at the NUL.
+    if (name.find('\0') != std::string::npos || link.find('\0') != std::string::npos) {
+      return fail("its name or link holds a NUL byte");
+    }
     const auto parts = components(name);
     if (!parts || parts->empty() || (*parts)[0] != top_) return fail("it lies outside the package's folder");
     const std::vector<std::string> inner(parts->begin() + 1, parts->end());
@@ -233,6 +266,7 @@ class Unpacker {
       if (!link_stays_inside(link, inner.size() - 1)) return fail("its link leads outside the package");
       return symlink(link.c_str(), path.c_str()) == 0 ? Status{} : fail("cannot create it");
     }
+    // The declared size is what the loop below writes: a bomb is refused before its first byte.
     written_ += size;
     if (written_ > limits_.max_bytes) return fail("the package unpacks too large");
     const mode_t file_mode = static_cast<mode_t>((mode & 0755) | 0600);
@@ -242,12 +276,14 @@ class Unpacker {
     std::uint64_t left = size;
     bool ok = true;
     while (ok && left > 0) {
+      if (out_of_time()) break;
       const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
       ok = in_.read(buffer.data(), part) && ::write(fd, buffer.data(), part) == static_cast<ssize_t>(part);
       left -= part;
     }
     ok = ok && ::fchmod(fd, file_mode) == 0;  // the umask may have narrowed it
     ::close(fd);
+    if (timed_out_) return fail(std::string(kTimedOut));
     if (!ok) return fail("cannot write it (or the package is truncated)");
     std::array<char, kBlock> padding{};
     return in_.read(padding.data(), (kBlock - size % kBlock) % kBlock) ? Status{} : fail("the package is truncated");
@@ -258,6 +294,7 @@ class Unpacker {
   std::string top_;
   UnpackLimits limits_;
   std::uint64_t written_ = 0;
+  bool timed_out_ = false;
 };
 
 }  // namespace

@@ -40,6 +40,14 @@ bool on_update_site(const std::string& address, const std::string& host) {
          !u.fragment && u.path.starts_with(kPackagePath);
 }
 
+// The package's own file name: the last segment of its address's path, as written there.
+std::string package_file_name(const std::string& address) {
+  auto parsed = url::parse_url(address);
+  if (!parsed) return {};
+  const std::string& path = parsed.value().path;
+  return path.substr(path.rfind('/') + 1);
+}
+
 // A private folder: created owner-only, and refused when it is a link or anyone else's.
 Status prepare_private_folder(const fs::path& folder) {
   std::error_code ec;
@@ -231,6 +239,11 @@ Status UpdateFacility::verify(const Update& update) const {
   if (version.value() != update.manifest.version_text) {
     return signature_rejected("signed for version " + version.value() + ", not " + update.manifest.version_text);
   }
+  // A package signed for another platform's file may carry the right version: it names its file too.
+  auto file = signed_file(comment.value());
+  if (!file) return signature_rejected(file.error());
+  const std::string own_name = package_file_name(update.package.url);
+  if (file.value() != own_name) return signature_rejected("signed for file " + file.value() + ", not " + own_name);
   return {};
 }
 

@@ -24,12 +24,6 @@ namespace nookling::shell::gtk {
 
 namespace {
 
-std::optional<std::string> env(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value) return std::nullopt;
-  return std::string(value);
-}
-
 // The page's one reply to one call. Whatever happens to the call, the page gets exactly one
 // answer: a body that drops its reply without sending answers "ended without a reply".
 class PendingReply {
@@ -224,13 +218,10 @@ Status GtkShellImpl::emit_all(std::string_view event, const Json& payload) {
 void GtkShellImpl::dispatch(std::function<void()> fn) { queue_.post(std::move(fn)); }
 
 Expected<std::filesystem::path> GtkShellImpl::app_data_dir() {
-  return gtk::app_data_dir(env("XDG_DATA_HOME"), env("HOME"), options_.identity.identifier);
+  return gtk::user_app_data_dir(options_.identity.identifier);
 }
 
-Expected<std::filesystem::path> GtkShellImpl::desktop_dir() {
-  const char* desktop = g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP);
-  return gtk::desktop_dir(desktop ? std::optional<std::string>(desktop) : std::nullopt, env("HOME"));
-}
+Expected<std::filesystem::path> GtkShellImpl::desktop_dir() { return gtk::user_desktop_dir(); }
 
 Status GtkShellImpl::set_app_menu(const Menu& menu) {
   auto* host = find(config::kPanelWindow);

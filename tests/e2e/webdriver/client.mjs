@@ -206,5 +206,11 @@ export class Session {
     return Buffer.from(await this.command("GET", "/screenshot"), "base64");
   }
 
+  // One element as the page draws it (PNG).
+  async elementScreenshot(element) {
+    await this.painted();
+    return Buffer.from(await this.command("GET", `/element/${element}/screenshot`), "base64");
+  }
+
   delete() { return this.command("DELETE", ""); }
 }

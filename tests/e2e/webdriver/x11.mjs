@@ -70,6 +70,13 @@ export async function colourCount(file) {
   return Number.parseInt(await output("identify", ["-format", "%k", file]), 10);
 }
 
+// How many pixels of a picture are far from any grey (their strongest and weakest channels
+// more than 80 of 255 apart): text and its anti-aliasing have none, a colour emoji has many.
+export async function colouredPixels(file) {
+  const fx = "max(r,max(g,b))-min(r,min(g,b))>80/255";
+  return Number.parseFloat(await output("convert", [file, "-fx", fx, "-format", "%[fx:mean*w*h]", "info:"]));
+}
+
 // How many pixels differ between two pictures of the same size (ImageMagick's AE metric).
 export async function differingPixels(fileA, fileB) {
   try {

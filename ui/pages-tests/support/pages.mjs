@@ -267,3 +267,12 @@ export function pagesForTests({ harness = false, app = false }) {
   });
   return opened;
 }
+
+// For `page.waitForFunction`: the element of the id `id` has been scrolled to the top of the view,
+// or as near to it as the end of the page lets it come, and the page did scroll.
+export function scrolledToTop(id) {
+  const top = document.getElementById(id)?.getBoundingClientRect().top;
+  if (top === undefined || window.scrollY === 0) return false;
+  const atEnd = window.scrollY + window.innerHeight >= document.documentElement.scrollHeight - 1;
+  return Math.abs(top) < 2 || (atEnd && top >= 0 && top < window.innerHeight / 2);
+}

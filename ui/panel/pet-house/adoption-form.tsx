@@ -3,11 +3,11 @@ import { useState } from "react";
 import type { PetKinds } from "../../session/records";
 import { AnimalSprite } from "./animal-sprite";
 import { FIRST_NAME, KIND_CHOICES, NAME_MAX } from "./pet-house-tables";
-import type { HouseSend } from "./house-send";
+import type { HouseControls } from "./house-send";
 
 type PetKind = (typeof PetKinds)[number];
 
-export function AdoptionForm({ locked, send }: { locked: boolean; send: HouseSend }) {
+export function AdoptionForm({ house }: { house: HouseControls }) {
   const [kind, setKind] = useState<PetKind>("cat");
   const [name, setName] = useState(FIRST_NAME);
   const sample = KIND_CHOICES.find((choice) => choice.kind === kind) ?? KIND_CHOICES[0]!;
@@ -28,7 +28,12 @@ export function AdoptionForm({ locked, send }: { locked: boolean; send: HouseSen
         一起取个名字
         <input value={name} maxLength={NAME_MAX} onChange={(event) => setName(event.target.value)} />
       </label>
-      <button type="button" className="primary" disabled={locked || name.trim() === ""} onClick={() => send({ op: "pet.adopt", kind, name })}>
+      <button
+        type="button"
+        className="primary"
+        disabled={house.blocked({ op: "pet.adopt", kind, name }) || name.trim() === ""}
+        onClick={() => house.send({ op: "pet.adopt", kind, name })}
+      >
         邀请TA一起领养
       </button>
     </>

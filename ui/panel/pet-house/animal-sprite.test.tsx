@@ -159,7 +159,7 @@ describe("AnimalSprite picture", () => {
     if (count) expect(drawn[0]!.getAttribute("transform")).toBe("translate(0 18)");
   });
 
-  it("shows a placeholder when the atlas fails to load, until the kind changes", () => {
+  it("shows a placeholder when the atlas fails to load, and tries again on every change of kind", () => {
     const { container, rerender } = render(<AnimalSprite pet={cat()} />);
     fireEvent.error(container.querySelector("image")!);
     expect(sprite().textContent).toBe(ATLAS_MISSING);
@@ -167,5 +167,10 @@ describe("AnimalSprite picture", () => {
     expect(sprite().textContent).toBe(ATLAS_MISSING);
     rerender(<AnimalSprite pet={cat({ kind: "dog" })} />);
     expect(container.querySelector("image")).not.toBeNull();
+    // Back to the cat: its atlas is tried again, and a second failure shows the placeholder again.
+    rerender(<AnimalSprite pet={cat()} />);
+    expect(container.querySelector("image")!.getAttribute("href")).toMatch(/house-cat-atlas-v1/);
+    fireEvent.error(container.querySelector("image")!);
+    expect(sprite().textContent).toBe(ATLAS_MISSING);
   });
 });

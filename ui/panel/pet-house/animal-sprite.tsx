@@ -36,9 +36,14 @@ export function AnimalSprite({ pet, pose: forced, animate = true, quiet = false 
   const clock = useFrameClock(animating, `${animate} ${quiet} ${reduced}`);
   const kind = atlasKind(pet.kind);
 
-  // A failed atlas stays failed until the pet's kind changes.
-  const [failedKind, setFailedKind] = useState<string | undefined>();
-  const failed = failedKind === pet.kind;
+  // A failed atlas shows the placeholder until the pet's kind changes; every change of kind tries
+  // the atlas again, also one that failed before.
+  const [failed, setFailed] = useState(false);
+  const [shownKind, setShownKind] = useState(pet.kind);
+  if (shownKind !== pet.kind) {
+    setShownKind(pet.kind);
+    setFailed(false);
+  }
 
   const played = petPoseAt(pet.last, clock, quiet);
   const pose = forced ?? played.pose;
@@ -57,7 +62,7 @@ export function AnimalSprite({ pet, pose: forced, animate = true, quiet = false 
             height={cell.height}
             viewBox={`${cell.x} ${cell.y} ${cell.width} ${cell.height}`}
           >
-            <image href={ANIMAL_ATLAS_URLS[kind]} x={0} y={0} width={animalAtlasSize} height={animalAtlasSize} onError={() => setFailedKind(pet.kind)} />
+            <image href={ANIMAL_ATLAS_URLS[kind]} x={0} y={0} width={animalAtlasSize} height={animalAtlasSize} onError={() => setFailed(true)} />
           </svg>
           <PetAccessory decoration={pet.decoration} pose={pose} />
         </svg>

@@ -127,11 +127,12 @@ describe("the adopted pet", () => {
     expect(enabledButtons().filter((label) => row.includes(label ?? ""))).toEqual(unlocked);
   });
 
-  it("sends a decoration, and nothing more until the service has answered", () => {
+  it("sends a decoration and a photo at once: each control waits only for its own request", () => {
     const { sent } = mount(testRoom({ pet: pet({ experience: 20 }) }));
     fireEvent.click(button("戴围巾"));
     fireEvent.click(button("留下今日合照"));
-    expect(sent).toEqual([{ op: "pet.decorate", decoration: "scarf" }]);
+    expect(sent).toEqual([{ op: "pet.decorate", decoration: "scarf" }, { op: "pet.photo" }]);
+    expect(enabledButtons()).toEqual(["喂饭", "陪玩", "清洁", "哄睡", "不戴装饰", "戴项圈"]);
   });
 
   it("allows one photo a day, the day counted in UTC+8", () => {
@@ -193,28 +194,52 @@ describe("album", () => {
   });
 });
 
-describe("busy", () => {
+describe("a control in flight", () => {
   const room = testRoom({ pet: pet({ experience: 20 }) });
-  const sending = enabledButtons;
+  const everyControl = ["喂饭", "陪玩", "清洁", "哄睡", "不戴装饰", "戴项圈", "戴围巾", "留下今日合照"];
+  const allBut = (label: string) => everyControl.filter((c) => c !== label);
 
-  it("holds every sending control until the first snapshot after the hand-over, even one that repeats the error", async () => {
+  it.each(everyControl)("%s waits alone for the first snapshot after the hand-over, even one that repeats the error", async (label) => {
     const errored = snapshot({ error: "今天已经做过这项照顾啦" });
     const { show } = mount(room, errored);
-    fireEvent.click(button("喂饭"));
-    expect(sending()).toEqual([]);
+    await act(async () => fireEvent.click(button(label)));
+    expect(enabledButtons()).toEqual(allBut(label));
     // The same snapshot again is no news.
     await act(async () => show(room, errored));
-    expect(sending()).toEqual([]);
+    expect(enabledButtons()).toEqual(allBut(label));
     await act(async () => show(room, snapshot({ error: "今天已经做过这项照顾啦" })));
-    expect(sending()).toContain("喂饭");
+    expect(enabledButtons()).toEqual(everyControl);
+  });
+
+  it("answers each control by its own request: a care answered, the other still waiting, until a later snapshot", async () => {
+    let handOver!: () => void;
+    let first = true;
+    const { show } = mount(room, snapshot(), {
+      answer: () => (first ? ((first = false), new Promise<unknown>((resolve) => (handOver = () => resolve(undefined)))) : Promise.resolve()),
+    });
+    fireEvent.click(button("喂饭"));
+    await act(async () => fireEvent.click(button("陪玩")));
+    expect(enabledButtons()).toEqual(allBut("喂饭").filter((c) => c !== "陪玩"));
+    // 喂饭's hand-over has not settled yet: this snapshot answers only 陪玩.
+    await act(async () => show(room, snapshot()));
+    expect(enabledButtons()).toEqual(allBut("喂饭"));
+    await act(async () => handOver());
+    await act(async () => show(room, snapshot()));
+    expect(enabledButtons()).toEqual(everyControl);
+  });
+
+  it("proposal: answering keeps the other answer usable", async () => {
+    mount(testRoom({ pet: pet({ accepted: false, creator: "peer" }) }), snapshot(), { answer: () => new Promise(() => {}) });
+    fireEvent.click(button("一起养它"));
+    expect([button("一起养它").disabled, button("这次先不养").disabled]).toEqual([true, false]);
   });
 
   it("ends at once when the hand-over fails", async () => {
     mount(room, snapshot(), { answer: () => Promise.reject(new Error("bridge gone")) });
     fireEvent.click(button("陪玩"));
-    expect(sending()).toEqual([]);
+    expect(enabledButtons()).toEqual(allBut("陪玩"));
     await act(async () => {});
-    expect(sending()).toContain("陪玩");
+    expect(enabledButtons()).toEqual(everyControl);
   });
 
   it("ends after the fallback when no snapshot comes", async () => {
@@ -222,8 +247,8 @@ describe("busy", () => {
     mount(room, snapshot(), { answer: () => new Promise(() => {}) });
     fireEvent.click(button("清洁"));
     await act(async () => vi.advanceTimersByTime(BUSY_FALLBACK_MS - 1));
-    expect(sending()).toEqual([]);
+    expect(enabledButtons()).toEqual(allBut("清洁"));
     await act(async () => vi.advanceTimersByTime(1));
-    expect(sending()).toContain("清洁");
+    expect(enabledButtons()).toEqual(everyControl);
   });
 });

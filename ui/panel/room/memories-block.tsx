@@ -6,6 +6,11 @@ import { ConfirmButton } from "./confirm-button";
 import { MEMORY_MAX } from "./room-limits";
 import { SuggestionCard } from "./suggestion-card";
 import type { RoomBlockProps } from "./room-block-props";
+import type { SharedDay } from "../../session/records";
+
+// One list for a snapshot without days, so renders between snapshots are no change of the days
+// a suggestion card waits on.
+const NO_DAYS: readonly SharedDay[] = [];
 
 interface Props extends RoomBlockProps {
   draft: string;
@@ -34,7 +39,7 @@ export function MemoriesBlock({ s, room, send, draft, onDraft, onPropose, onSour
         const key = JSON.stringify(item);
         return (
           <CardBoundary key={key} resetKey={item} fallback={<p className="muted">{CARD_PLACEHOLDER}</p>}>
-            <SuggestionCard r={room} days={s.days ?? []} item={item} send={send} disabled={offline} onSource={onSource} />
+            <SuggestionCard r={room} days={s.days ?? NO_DAYS} item={item} send={send} disabled={offline} onSource={onSource} />
           </CardBoundary>
         );
       })}

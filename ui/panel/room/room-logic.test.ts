@@ -85,37 +85,44 @@ describe("consent boxes", () => {
 
 describe("sent boxes", () => {
   it.each([
-    ["a new record and the box unchanged", "  看海 ", 1, { arrived: true, empty: true }],
-    ["a new record, but more typed since", "  看海 再去爬山", 1, { arrived: true, empty: false }],
-    ["only the older identical record", "  看海 ", 0, { arrived: false, empty: false }],
-  ] as const)("%s", (_, box, added, outcome) => {
-    const sent = boxSent("  看海 ", 1);
+    ["a new record and the box unchanged", "  看海 ", 1, false, { arrived: true, empty: true }],
+    ["a new record, but more typed since", "  看海 再去爬山", 1, false, { arrived: true, empty: false }],
+    ["only the older identical record", "  看海 ", 0, false, { arrived: false, empty: false }],
+    ["only the older identical record, where older ones answer", "  看海 ", 0, true, { arrived: true, empty: true }],
+    ["an older one answers, but more typed since", "  看海 再去爬山", 0, true, { arrived: true, empty: false }],
+  ] as const)("%s", (_, box, added, olderAnswer, outcome) => {
+    const sent = boxSent("  看海 ", 1, olderAnswer);
     expect(sent.text).toBe("看海");
     expect(boxSettled(sent, box, 1 + added)).toEqual(outcome);
+  });
+
+  it("with older ones answering, waits while no record has the text", () => {
+    expect(boxSettled(boxSent("看海", 0, true), "看海", 0)).toEqual({ arrived: false, empty: false });
   });
 });
 
 describe("suggestion submissions", () => {
   const memory = (id: string, creator: string, text: string): RoomMemory => ({ id, creator, text, accepted: false });
-  const day = (id: string, creator: string): SharedDay => ({
+  const day = (id: string, creator: string, date = "2026-05-01"): SharedDay => ({
     id,
     creator,
     title: "生日",
-    date: "2026-05-01",
+    date,
     kind: "birthday",
     annual: true,
     remind: 0,
     accepted: false,
   });
-  const sentMemory = { kind: "memory", text: "看海", known: new Set(["m1"]) } as const;
-  const sentDay = { kind: "day", title: "生日", date: "2026-05-01", known: new Set(["d1"]) } as const;
+  const sentMemory = { kind: "memory", text: "看海" } as const;
+  const sentDay = { kind: "day", title: "生日", date: "2026-05-01" } as const;
 
   it.each([
-    ["a memory that existed when confirmed", sentMemory, [memory("m1", "me", "看海")], [], false],
-    ["a new memory of the partner's", sentMemory, [memory("m2", "peer", "看海")], [], false],
-    ["a new memory of mine with the text", sentMemory, [memory("m1", "me", "看海"), memory("m2", "me", "看海")], [], true],
-    ["a day that existed when confirmed", sentDay, [], [day("d1", "me")], false],
-    ["a new day of mine", sentDay, [], [day("d1", "me"), day("d2", "me")], true],
+    ["a memory of mine with the text", sentMemory, [memory("m1", "me", "看海")], [], true],
+    ["a memory of the partner's with the text", sentMemory, [memory("m2", "peer", "看海")], [], false],
+    ["a memory of mine with another text", sentMemory, [memory("m3", "me", "看海吧")], [], false],
+    ["a day of mine with the title and date", sentDay, [], [day("d1", "me")], true],
+    ["a day of mine on another date", sentDay, [], [day("d2", "me", "2026-05-02")], false],
+    ["the partner's day", sentDay, [], [day("d3", "peer")], false],
   ] as const)("%s", (_, sent, memories, days, arrived) => {
     expect(submissionArrived(sent, "me", memories, days)).toBe(arrived);
   });

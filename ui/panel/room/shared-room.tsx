@@ -1,7 +1,7 @@
 // The couple's shared room: one card with the chat (and the mail box holding the note composer
 // and the inbox), the "we" tab with consents and memories, and the pet tab.
 import "./room.css";
-import { useEffect, useRef, type ReactNode } from "react";
+import { useEffect, type ReactNode } from "react";
 import { unreadLetters } from "../../pet/pet-badges";
 import { roomErrorText } from "../../session/error-messages";
 import type { Room, Snapshot } from "../../session/records";
@@ -22,6 +22,7 @@ import { PetHouse } from "../pet-house/pet-house";
 import { useRoomLocalState, type RoomLocalState } from "./room-local-state";
 import { tabOfSection, type RoomTab, type SectionRequest } from "./room-sections";
 import { searchFailed, searchSent, shownSearch } from "./search-answer";
+import { useSectionRequest } from "./use-section-request";
 import { useSentBox } from "./use-sent-box";
 
 export const ROOM_HEADING = "我们的小空间";
@@ -72,16 +73,10 @@ function RoomCard({ s, room, send, children, weather, request, onRequestShown, l
   const { searchMode, setSearchMode, searchRequest, setSearchRequest, memoryDraft, setMemoryDraft } = local;
   const { goalDraft, setGoalDraft, selectedTask, setSelectedTask, pendingConsents, setPendingConsents } = local;
 
-  const shown = useRef(onRequestShown);
-  shown.current = onRequestShown;
-  useEffect(() => {
-    if (!request) return;
-    const { section } = request;
+  useSectionRequest(request, onRequestShown, (section) => {
     if (section === "inbox") setMailOpen(true);
     setTab(tabOfSection(section));
-    requestAnimationFrame(() => document.getElementById(section)?.scrollIntoView({ block: "start", behavior: "auto" }));
-    shown.current?.();
-  }, [request]);
+  });
 
   // The chat box empties when the message it sent arrives, unless more was typed since.
   useEffect(() => {
@@ -90,8 +85,8 @@ function RoomCard({ s, room, send, children, weather, request, onRequestShown, l
     setPendingChat(undefined);
   }, [room.chat, room.self, pendingChat, draft]);
 
-  // The memory box likewise, when its memory arrives.
-  const memorySent = useSentBox(memoryDraft, setMemoryDraft, (text) => ownMemories(room, text));
+  // The memory box likewise, when a memory of mine has its text.
+  const memorySent = useSentBox(memoryDraft, setMemoryDraft, (text) => ownMemories(room, text), true);
 
   const { chatAI, tasks } = room.mine;
   useEffect(() => setPendingConsents((pending) => settleConsents(pending, { chatAI, tasks })), [chatAI, tasks]);

@@ -34,32 +34,42 @@ function setup(item: Suggestion, first: Room = room(), days: SharedDay[] = []) {
 const mem = (id: string, creator: string, text = "一起看海"): RoomMemory => ({ id, creator, text, accepted: false });
 
 describe("SuggestionCard", () => {
-  it("waits one 10 s stretch from confirming, however many snapshots arrive meanwhile", async () => {
+  it("waits 10 s from the last snapshot, restarting with each one that does not hold its submission", async () => {
     const { send, show, confirm } = setup(memorySuggestion);
     confirm();
     expect(send).toHaveBeenCalledWith({ op: "memory.propose", text: "一起看海" });
-    for (let i = 0; i < 9; i++) {
-      await act(async () => vi.advanceTimersByTime(1_000));
+    for (let i = 0; i < 3; i++) {
+      await act(async () => vi.advanceTimersByTime(SUBMISSION_WAIT_MS - 1));
       show(room([mem(`00000000-0000-4000-8000-00000000001${i}`, "peer", `别的 ${i}`)]));
     }
     expect(screen.queryByRole("alert")).toBeNull();
-    await act(async () => vi.advanceTimersByTime(SUBMISSION_WAIT_MS - 9_000));
+    expect((screen.getByRole("button", { name: "核对好了，请TA确认" }) as HTMLButtonElement).disabled).toBe(true);
+    await act(async () => vi.advanceTimersByTime(SUBMISSION_WAIT_MS));
     expect(screen.getByRole("alert").textContent).toBe("暂未确认提交成功，请查看连接状态后重试。");
     expect((screen.getByRole("button", { name: "核对好了，请TA确认" }) as HTMLButtonElement).disabled).toBe(false);
   });
 
-  it("takes only a memory that did not exist at confirming as its submission", async () => {
-    const older = mem("00000000-0000-4000-8000-000000000009", "me");
-    const { show, confirm } = setup(memorySuggestion, room([older]));
+  const ownDay: SharedDay = { ...daySuggestion.day, id: "00000000-0000-4000-8000-00000000000d", creator: "me", accepted: false } as SharedDay;
+  it.each([
+    ["a memory of mine that already holds the text", memorySuggestion, room([mem("00000000-0000-4000-8000-000000000009", "me")]), [], true],
+    ["a day of mine proposed before with the same title and date", daySuggestion, room(), [ownDay], true],
+    ["the partner's memory with the text", memorySuggestion, room([mem("00000000-0000-4000-8000-000000000009", "peer")]), [], false],
+    ["the partner's identical day", daySuggestion, room(), [{ ...ownDay, creator: "peer" }], false],
+  ] as const)("with %s in the room is submitted right after confirming: %s", async (_name, item, r, days, submitted) => {
+    const { confirm } = setup(item, r, [...days]);
     confirm();
-    show(room([older]));
-    expect(screen.queryByText("已提交，等待TA确认。")).toBeNull();
+    await act(async () => {});
+    expect(screen.queryByText("已提交，等待TA确认。") !== null).toBe(submitted);
     await act(async () => vi.advanceTimersByTime(SUBMISSION_WAIT_MS));
-    expect(screen.getByRole("alert").textContent).toBe("暂未确认提交成功，请查看连接状态后重试。");
+    expect(screen.queryByRole("alert") === null).toBe(submitted);
+  });
+
+  it("takes a memory that arrives while it waits as its submission, and its wait ends there", async () => {
+    const { show, confirm } = setup(memorySuggestion);
     confirm();
-    show(room([older, mem("00000000-0000-4000-8000-00000000000a", "me")]));
+    await act(async () => vi.advanceTimersByTime(SUBMISSION_WAIT_MS - 1));
+    show(room([mem("00000000-0000-4000-8000-00000000000a", "me")]));
     expect(screen.getByText("已提交，等待TA确认。")).toBeTruthy();
-    // The timer of the second attempt ends with the submission.
     await act(async () => vi.advanceTimersByTime(SUBMISSION_WAIT_MS));
     expect(screen.queryByRole("alert")).toBeNull();
   });

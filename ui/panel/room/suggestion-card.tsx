@@ -34,16 +34,16 @@ export function SuggestionCard({ r, days, item, send, disabled, onSource }: Prop
     setSubmitted(true);
   }, [arrived]);
 
-  // One wait, started when the proposal was sent; the snapshots that come meanwhile do not
-  // restart it.
+  // The wait for the submission starts again with every change of what it is looked for in:
+  // each snapshot brings fresh memory and day lists, and an edit changes what was sent.
   useEffect(() => {
-    if (sent === undefined) return;
+    if (sent === undefined || arrived) return;
     const timer = setTimeout(() => {
       setSent(undefined);
       setMessage("暂未确认提交成功，请查看连接状态后重试。");
     }, SUBMISSION_WAIT_MS);
     return () => clearTimeout(timer);
-  }, [sent]);
+  }, [sent, arrived, r.memories, days, text, date, item.kind, r.self]);
 
   if (submitted) return <p className="muted">已提交，等待TA确认。</p>;
 
@@ -52,11 +52,11 @@ export function SuggestionCard({ r, days, item, send, disabled, onSource }: Prop
     let submission: Submission;
     if (item.kind === "memory") {
       request = { op: "memory.propose", text } as const;
-      submission = { kind: "memory", text: text.trim(), known: new Set(r.memories.map((m) => m.id)) };
+      submission = { kind: "memory", text: text.trim() };
     } else {
       if (!day?.success) return;
       request = { op: "day.add", day: day.data } as const;
-      submission = { kind: "day", title: day.data.title, date: day.data.date, known: new Set(days.map((d) => d.id)) };
+      submission = { kind: "day", title: day.data.title, date: day.data.date };
     }
     setSent(submission);
     setMessage("");
