@@ -43,7 +43,12 @@ inline constexpr std::int64_t kSuggestionsMax = 8;
 inline constexpr std::int64_t kSourcesMax = 8;
 
 // Icebreaker tasks: invitations last 7 days, records 14, one invitation a day per person.
-inline constexpr std::int64_t kTasksMax = 6;        // kept per pair, whatever their phase
+// A person may hold 6 open tasks: their own drafts and the pair's pending and active tasks, all of
+// which they can close themselves. The partner's drafts are not theirs to see or clear, so they
+// never count. Ended tasks (declined, closed, agreed) stay until they lapse, but make room, the
+// oldest first, once the pair keeps 12: twice the open bound, so that open tasks alone never fill it.
+inline constexpr std::int64_t kOpenTasksMax = 6;
+inline constexpr std::int64_t kTasksKept = 2 * kOpenTasksMax;
 inline constexpr std::int64_t kTaskTurnsMax = 12;   // one person's private turns in one task
 inline constexpr std::int64_t kTaskSharesMax = 10;
 inline constexpr std::int64_t kInviteTtlMs = 7 * kDayMs;

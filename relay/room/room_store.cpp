@@ -417,6 +417,32 @@ Status RoomStore::update_task(const TaskRow& t) {
   return s.run();
 }
 
+Expected<std::vector<TaskRow>> RoomStore::drop_ended_tasks(const std::string& pair, std::int64_t keep) {
+  auto s = db_.prepare(std::string("SELECT ") + kTaskColumns +
+                       " FROM room_tasks WHERE pair = ? AND phase IN ('declined', 'closed', 'agreed') "
+                       "ORDER BY at, rowid LIMIT max(0, (SELECT COUNT(*) FROM room_tasks WHERE pair = ?) - ?)");
+  s.bind(1, pair).bind(2, pair).bind(3, keep);
+  std::vector<TaskRow> ended;
+  while (s.step()) ended.push_back(read_task(s));
+  if (s.failed()) return fail("storage: reading ended tasks");
+  if (ended.empty()) return ended;
+  Status removed = in_transaction(db_, [&]() -> Status {
+    for (const auto& task : ended) {
+      for (const char* table : {"room_task_turns", "room_task_shares"}) {
+        auto d = db_.prepare(std::string("DELETE FROM ") + table + " WHERE task = ?");
+        d.bind(1, task.id);
+        if (auto done = d.run(); !done) return done;
+      }
+      auto d = db_.prepare("DELETE FROM room_tasks WHERE id = ?");
+      d.bind(1, task.id);
+      if (auto done = d.run(); !done) return done;
+    }
+    return {};
+  });
+  if (!removed) return fail(removed.error());
+  return ended;
+}
+
 std::int64_t RoomStore::invitations_since(const std::string& owner, std::int64_t since) {
   auto s = db_.prepare("SELECT COUNT(*) FROM room_tasks WHERE owner = ? AND invited >= ? AND invited > 0");
   s.bind(1, owner).bind(2, since);

@@ -124,6 +124,9 @@ class RoomStore {
   bool task_id_taken(const std::string& id);
   Status add_task(const TaskRow& task);
   Status update_task(const TaskRow& task);
+  // Removes the pair's oldest ended tasks (declined, closed, agreed) with their turns and shares
+  // until at most `keep` tasks remain, or no ended one is left; returns the removed tasks.
+  Expected<std::vector<TaskRow>> drop_ended_tasks(const std::string& pair, std::int64_t keep);
   std::int64_t invitations_since(const std::string& owner, std::int64_t since);
   std::vector<TurnRow> turns(const std::string& task, const std::string& user);
   std::int64_t turn_count(const std::string& task, const std::string& user);

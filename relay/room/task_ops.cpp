@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "relay/error_codes.h"
 #include "relay/random_ids.h"
 #include "relay/room/assistant_work.h"
@@ -20,6 +22,13 @@ std::optional<TaskRow> visible_task(RoomCall& room, const std::string& device, c
   return task;
 }
 
+// A task the person can still act on, and so close: their own draft, or an invitation either of
+// them sent that is still open.
+bool open_for(const TaskRow& task, const std::string& device) {
+  if (task.phase == "draft") return task.owner == device;
+  return task.phase == "pending" || task.phase == "active";
+}
+
 }  // namespace
 
 Answer task_create(Relay& relay, const std::string& device, const json& request) {
@@ -27,7 +36,16 @@ Answer task_create(Relay& relay, const std::string& device, const json& request)
   if (!room) return refuse(room.error());
   auto& store = room.value().store;
   const std::string& pair = room.value().link.pair;
-  if (static_cast<std::int64_t>(store.tasks(pair).size()) >= room::kTasksMax) return refuse(codes::kRoomLimit);
+  auto tasks = store.tasks(pair);
+  if (std::ranges::count_if(tasks, [&](const TaskRow& t) { return open_for(t, device); }) >= room::kOpenTasksMax)
+    return refuse(codes::kRoomLimit);
+  auto dropped = store.drop_ended_tasks(pair, room::kTasksKept - 1);
+  if (!dropped) return room_storage_failure(fail(dropped.error()));
+  bool partner_saw_one = false;
+  for (const auto& gone : dropped.value()) {
+    partner_saw_one = partner_saw_one || gone.invited != 0;
+    cancel_assistant_work(relay, pair, [&](const AssistantJob& job) { return job.task == gone.id; });
+  }
   std::int64_t now = relay.now();
   TaskRow task;
   task.id = random_uuid();
@@ -37,6 +55,7 @@ Answer task_create(Relay& relay, const std::string& device, const json& request)
   task.goal = trimmed_member(request, "goal");
   task.created = task.at = now;
   if (auto added = store.add_task(task); !added) return room_storage_failure(added);
+  if (partner_saw_one) return room_changed(relay, device, {});
   push_state(relay, device);  // a draft is the owner's alone
   return json::object();
 }

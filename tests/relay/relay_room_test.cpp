@@ -437,7 +437,7 @@ TEST_F(Room, AFullRoomStaysWellUnderTheProgramsFrameLimit) {
     suggestions.push_back({{"kind", "memory"}, {"text", worst(room::kMemoryTextMax)},
                            {"sources", std::vector<std::string>(room::kSourcesMax, random_uuid())}});
   ASSERT_TRUE(store.replace_suggestions(pair_id_, "memory", suggestions));
-  for (int i = 0; i < room::kTasksMax; ++i) {
+  for (int i = 0; i < room::kTasksKept; ++i) {
     TaskRow task{random_uuid(), pair_id_, a_device_.id, "active", worst(room::kGoalTextMax), at, at, at,
                  b_device_.id, worst(room::kAgreementTextMax), worst(room::kAgreementTextMax)};
     ASSERT_TRUE(store.add_task(task));

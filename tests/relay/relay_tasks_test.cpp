@@ -1,5 +1,7 @@
 // Icebreaker tasks from draft to agreement: who may do what in which phase, what each partner
 // sees, and how invitations and records lapse.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "relay/room/room_limits.h"
@@ -124,13 +126,80 @@ TEST_F(InvitedTask, InvitationsLapseAfterSevenDaysAndRecordsGoAfterFourteen) {
   a_->room_where([](const json& r) { return r["tasks"].empty(); });
 }
 
-TEST_F(Tasks, APairKeepsAtMostSixTasks) {
-  for (int i = 0; i < room::kTasksMax; ++i)
-    ASSERT_EQ((i % 2 ? a_ : b_)->call({{"op", "task.create"}, {"goal", "目标" + std::to_string(i)}}), "ok");
-  EXPECT_EQ(a_->call({{"op", "task.create"}, {"goal", "太多了"}}), "ROOM_LIMIT");
-  std::string closing = a_->room()["tasks"][0]["id"];
-  ASSERT_EQ(a_->call({{"op", "task.close"}, {"id", closing}}), "ok");
-  EXPECT_EQ(a_->call({{"op", "task.create"}, {"goal", "还是太多"}}), "ROOM_LIMIT");  // closed ones count until they lapse
+std::string create(testing::Person& who, const std::string& goal) {
+  std::string answer = who.call({{"op", "task.create"}, {"goal", goal}});
+  EXPECT_EQ(answer, "ok") << goal;
+  return answer == "ok" ? who.room()["tasks"][0]["id"].get<std::string>() : std::string();
+}
+
+std::vector<std::string> open_task_ids(const json& room) {
+  std::vector<std::string> ids;
+  for (const auto& task : room["tasks"]) {
+    const std::string phase = task["phase"];
+    if (phase == "draft" || phase == "pending" || phase == "active") ids.push_back(task["id"]);
+  }
+  return ids;
+}
+
+// The limit counts only what the person could clear: whenever it refuses, closing every open
+// task they see brings the room back under it.
+TEST_F(Tasks, OnlyTasksThePersonCanCloseCountTowardsTheLimit) {
+  for (int i = 0; i < room::kOpenTasksMax; ++i) create(*b_, "B的草稿" + std::to_string(i));
+  EXPECT_EQ(b_->call({{"op", "task.create"}, {"goal", "B太多了"}}), "ROOM_LIMIT");
+
+  // The partner's drafts, which A never sees, leave A's limit untouched.
+  for (int i = 0; i < room::kOpenTasksMax; ++i) create(*a_, "A的草稿" + std::to_string(i));
+  EXPECT_EQ(a_->call({{"op", "task.create"}, {"goal", "A太多了"}}), "ROOM_LIMIT");
+
+  std::vector<std::string> open = open_task_ids(a_->room());
+  ASSERT_EQ(open.size(), static_cast<std::size_t>(room::kOpenTasksMax));
+  ASSERT_EQ(a_->call({{"op", "task.close"}, {"id", open.front()}}), "ok");
+  create(*a_, "关掉一个就能再建");  // a closed task no longer counts
+  for (const auto& id : open_task_ids(a_->room())) ASSERT_EQ(a_->call({{"op", "task.close"}, {"id", id}}), "ok");
+  create(*a_, "全都结束之后");
+  EXPECT_EQ(b_->call({{"op", "task.create"}, {"goal", "B仍在上限"}}), "ROOM_LIMIT");
+}
+
+TEST_F(InvitedTask, AnOpenInvitationCountsForBothAndEitherCanEndIt) {
+  for (int i = 1; i < room::kOpenTasksMax; ++i) create(*b_, "B的草稿" + std::to_string(i));
+  EXPECT_EQ(b_->call({{"op", "task.create"}, {"goal", "多一个"}}), "ROOM_LIMIT");
+  ASSERT_EQ(b_->call({{"op", "task.respond"}, {"id", task_}, {"accept", false}}), "ok");
+  create(*b_, "婉拒之后");
+}
+
+// Ended tasks make room for new ones, the oldest first, so creating and closing never runs into
+// a limit; open tasks, the partner's drafts among them, are never removed to make room.
+TEST_F(InvitedTask, EndedTasksMakeRoomOldestFirst) {
+  ASSERT_EQ(b_->call({{"op", "task.respond"}, {"id", task_}, {"accept", false}}), "ok");
+  ASSERT_FALSE(task_of(b_->room(), task_).is_null());
+  std::vector<std::string> b_drafts;
+  for (int i = 0; i < room::kOpenTasksMax; ++i) b_drafts.push_back(create(*b_, "B留着的" + std::to_string(i)));
+
+  std::vector<std::string> ended;
+  for (int i = 0; i < 3 * room::kTasksKept; ++i) {
+    shift_clock(1000);  // each ends at its own moment
+    std::string id = create(*a_, "来回" + std::to_string(i));
+    ASSERT_FALSE(id.empty());
+    ASSERT_EQ(a_->call({{"op", "task.close"}, {"id", id}}), "ok");
+    ended.push_back(id);
+  }
+  // A keeps the newest of its ended tasks beside B's drafts; the declined invitation, the oldest,
+  // has gone from both views.
+  json mine = a_->room();
+  std::size_t kept = static_cast<std::size_t>(room::kTasksKept) - b_drafts.size();
+  ASSERT_EQ(mine["tasks"].size(), kept);
+  std::vector<std::string> newest(ended.end() - static_cast<std::ptrdiff_t>(kept), ended.end());
+  std::vector<std::string> shown;
+  for (const auto& task : mine["tasks"]) shown.push_back(task["id"]);
+  std::ranges::sort(shown);
+  std::ranges::sort(newest);
+  EXPECT_EQ(shown, newest);
+  json theirs = b_->room();
+  EXPECT_TRUE(task_of(theirs, task_).is_null()) << theirs.dump();
+  std::vector<std::string> drafts = open_task_ids(theirs);
+  std::ranges::sort(drafts);
+  std::ranges::sort(b_drafts);
+  EXPECT_EQ(drafts, b_drafts);
 }
 
 TEST_F(InvitedTask, SharesStopAtTen) {

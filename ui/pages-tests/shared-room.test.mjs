@@ -286,3 +286,45 @@ test("tasks: an invitation opens the fold; an own draft invites; talk, shares an
   await page.close();
   assert.deepEqual(problems, []);
 });
+
+// What the session window publishes while the connection is away: the pairing stays, its
+// records are cleared until the next state.
+const away = (snapshot) => {
+  const { room: _room, game: _game, place: _place, peerPlace: _peerPlace, ...rest } = snapshot;
+  return { ...rest, connected: false, connecting: true, peerOnline: false, days: [], actions: [] };
+};
+
+test("a dropped connection keeps the room where it was: same height, same place, drafts kept, no notice", async () => {
+  const chat = [msg(1, PEER_ID, "今天下雨了"), msg(2, SELF, "带伞了吗？")];
+  const snapshot = withRoom({ chat });
+  const { page, problems } = await openPanel(pages, { shell: { snapshot } });
+  const box = page.getByLabel("聊天内容");
+  await box.fill("晚上一起吃饭吧");
+  await page.locator("details.ritual-mail summary").click();
+  // The mail box's cards load when first shown.
+  await page.getByLabel("小纸条内容").waitFor();
+  await page.waitForFunction(() => document.querySelector("#room [aria-busy=true]") === null);
+  // The room's height and how far below its top the end of the page sits (the header and the
+  // error line above it may change with the connection).
+  const layout = () =>
+    page.evaluate(() => {
+      const room = document.getElementById("room").getBoundingClientRect();
+      const after = document.querySelector(".privacy").getBoundingClientRect();
+      return { height: room.height, below: after.top - room.top };
+    });
+  const before = await layout();
+
+  for (const shown of [away(snapshot), { ...away(snapshot), connecting: false, error: "连接状态同步超时，正在重试" }]) {
+    await deliver(page, "snapshot", shown);
+    assert.deepEqual(await layout(), before);
+    assert.doesNotMatch(await page.locator("#room").innerText(), /新版联机服务/);
+    assert.equal(await page.getByRole("button", { name: "发送" }).isDisabled(), true);
+  }
+  await deliver(page, "snapshot", snapshot);
+  assert.deepEqual(await layout(), before);
+  assert.equal(await box.inputValue(), "晚上一起吃饭吧");
+  assert.equal(await page.locator("details.ritual-mail").evaluate((mail) => mail.open), true);
+  assert.equal(await page.getByRole("button", { name: "发送" }).isEnabled(), true);
+  await page.close();
+  assert.deepEqual(problems, []);
+});

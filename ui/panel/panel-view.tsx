@@ -138,7 +138,7 @@ function PanelPage() {
             <SharedRoom
               s={s}
               send={send}
-              weather={<WeatherShare s={s} send={send} />}
+              weather={(shown) => <WeatherShare s={shown} send={send} />}
               request={roomRequest}
               onRequestShown={() => setRoomRequest(undefined)}
             >

@@ -43,9 +43,19 @@ let restarted;
 process.on("exit", () => restarted?.kill("SIGTERM"));
 
 export async function restartRelay() {
+  await stopRelay();
+  await startRelay();
+}
+
+// The relay stopped, and started again later on its data and port.
+export async function stopRelay() {
   const port = new URL(world.server).port;
   process.kill(restarted?.pid ?? Number(required("NOOKLING_RELAY_PID")), "SIGTERM");
   await waitFor("the relay to stop listening", async () => !(await listening(port)));
+}
+
+export async function startRelay() {
+  const port = new URL(world.server).port;
   const before = (await relayLines()).filter((line) => line.includes("listening on")).length;
   const log = openSync(world.relayLog, "a");
   restarted = spawn(required("NOOKLING_RELAY"), ["serve", "--data", required("NOOKLING_RELAY_DATA"), "--address", "127.0.0.1", "--port", port, "--weather-endpoint", "off"], {

@@ -1,7 +1,7 @@
 // The couple's shared room: one card with the chat (and the mail box holding the note composer
 // and the inbox), the "we" tab with consents and memories, and the pet tab.
 import "./room.css";
-import { useEffect, useState, type ReactNode } from "react";
+import { useEffect, type ReactNode } from "react";
 import { unreadLetters } from "../../pet/pet-badges";
 import { roomErrorText } from "../../session/error-messages";
 import type { Room, Snapshot } from "../../session/records";
@@ -10,15 +10,18 @@ import type { Send } from "../compose-state";
 import { Card, CardBoundary, CardFallback } from "../card-boundary";
 import { SharedDaysSection } from "../days/shared-days-section";
 import { GameFold } from "../game/game-fold";
+import { statusLine } from "../presence";
 import { ChatBlock } from "./chat-block";
-import { chatArrived, type PendingChat } from "./chat-draft";
+import { chatArrived } from "./chat-draft";
 import { ConsentFold } from "./consent-fold";
-import { consentRequest, settleConsents, type ConsentKey, type PendingConsents } from "./consent-choice";
+import { consentRequest, settleConsents, type ConsentKey } from "./consent-choice";
+import { useHeldView } from "./held-room";
 import { hasNewInvitation, IcebreakerFold } from "./icebreaker-fold";
 import { MemoriesBlock } from "./memories-block";
 import { PetHouse } from "../pet-house/pet-house";
+import { useRoomLocalState, type RoomLocalState } from "./room-local-state";
 import { tabOfSection, type RoomTab, type SectionRequest } from "./room-sections";
-import { searchFailed, searchObserved, searchSent, shownSearch, type SearchRequest } from "./search-answer";
+import { searchFailed, searchSent, shownSearch } from "./search-answer";
 import { useSectionRequest } from "./use-section-request";
 import { useSentBox } from "./use-sent-box";
 
@@ -29,29 +32,30 @@ interface Props {
   send: Send;
   // The note composer and the inbox, shown in the chat tab's mail box.
   children?: ReactNode;
-  // The weather sharing, shown in the pet tab.
-  weather?: ReactNode;
+  // The weather sharing, shown in the pet tab with the snapshot the room shows.
+  weather?: (shown: Snapshot) => ReactNode;
   // The section last asked for and not yet shown (the panel may ask before the room is there),
   // and what to call once it is shown.
   request?: SectionRequest;
   onRequestShown?: () => void;
 }
 
-export function SharedRoom({ s, send, children, weather, request, onRequestShown }: Props) {
-  if (!s.paired) return null;
-  if (!s.room) {
-    return (
-      <section className="card" id="room">
-        <h2>{ROOM_HEADING}</h2>
-        <p className="muted">聊天、AI与养宠物需要新版联机服务；当前连接的服务还未提供这些功能。</p>
-      </section>
-    );
-  }
+export function SharedRoom(props: Props) {
+  if (!props.s.paired) return null;
   // Everything typed, chosen or waited for belongs to one pairing: a new one starts afresh.
+  return <PairedRoom key={props.s.paired.id} {...props} />;
+}
+
+function PairedRoom({ s: current, ...props }: Props) {
+  const s = useHeldView(current);
+  const local = useRoomLocalState(s);
+  if (s.room) return <RoomCard {...props} s={s} room={s.room} local={local} />;
   return (
-    <RoomCard key={s.paired.id} s={s} room={s.room} send={send} weather={weather} request={request} onRequestShown={onRequestShown}>
-      {children}
-    </RoomCard>
+    <section className="card" id="room">
+      <h2>{ROOM_HEADING}</h2>
+      {/* Only a connected service can tell that it has no room; until then the room is awaited. */}
+      <p className="muted">{s.connected ? "聊天、AI与养宠物需要新版联机服务；当前连接的服务还未提供这些功能。" : statusLine(s)}</p>
+    </section>
   );
 }
 
@@ -64,25 +68,10 @@ const TABS: ReadonlyArray<readonly [RoomTab, string]> = [
 // My own memories with this text.
 const ownMemories = (room: Room, text: string) => room.memories.filter((m) => m.creator === room.self && m.text === text).length;
 
-function RoomCard({ s, room, send, children, weather, request, onRequestShown }: Props & { room: Room }) {
-  const [tab, setTab] = useState<RoomTab>("chat");
-  const [mailOpen, setMailOpen] = useState(false);
-  const [draft, setDraft] = useState("");
-  const [pendingChat, setPendingChat] = useState<PendingChat | undefined>();
-  const [query, setQuery] = useState("");
-  const [searchMode, setSearchMode] = useState(false);
-  const [searchRequest, setSearchRequest] = useState<SearchRequest | undefined>();
-  const [memoryDraft, setMemoryDraft] = useState("");
-  const [goalDraft, setGoalDraft] = useState("");
-  const [selectedTask, setSelectedTask] = useState("");
-  const [pendingConsents, setPendingConsents] = useState<PendingConsents>({});
-
-  // Each snapshot tells whether the last search or jump was answered or failed.
-  const [observed, setObserved] = useState(s);
-  if (observed !== s) {
-    setObserved(s);
-    setSearchRequest((request) => request && searchObserved(request, room.search, s.error));
-  }
+function RoomCard({ s, room, send, children, weather, request, onRequestShown, local }: Props & { room: Room; local: RoomLocalState }) {
+  const { tab, setTab, mailOpen, setMailOpen, draft, setDraft, pendingChat, setPendingChat, query, setQuery } = local;
+  const { searchMode, setSearchMode, searchRequest, setSearchRequest, memoryDraft, setMemoryDraft } = local;
+  const { goalDraft, setGoalDraft, selectedTask, setSelectedTask, pendingConsents, setPendingConsents } = local;
 
   useSectionRequest(request, onRequestShown, (section) => {
     if (section === "inbox") setMailOpen(true);
@@ -186,7 +175,7 @@ function RoomCard({ s, room, send, children, weather, request, onRequestShown }:
           <PetHouse r={room} s={s} send={send} disabled={!s.connected} />
         </CardBoundary>
       ) : null}
-      {tab === "pet" ? <CardBoundary resetKey={s} fallback={<CardFallback />}>{weather}</CardBoundary> : null}
+      {tab === "pet" ? <CardBoundary resetKey={s} fallback={<CardFallback />}>{weather?.(s)}</CardBoundary> : null}
       {tab === "pet" ? <GameFold s={s} send={send} /> : null}
       {tab === "we" ? (
         <>
