@@ -35,6 +35,12 @@ TEST(SettingsKill, AKillDuringAWriteLeavesOneWholeRecord) {
   const auto path = dir / "settings.json";
   std::mt19937 random(20261217);
   std::uniform_int_distribution<int> delay_us(0, 20000);
+  // A record is in place before the first kill: on a busy machine a writer may be killed before
+  // it has written anything, and then the one before must still be read whole.
+  {
+    Runtime first(path, "default", version(0));
+    ASSERT_TRUE(save_settings(first));
+  }
   for (int round = 0; round < 25; ++round) {
     pid_t child = fork();
     ASSERT_GE(child, 0);

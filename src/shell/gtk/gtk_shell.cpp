@@ -80,7 +80,8 @@ Status write_file(const std::filesystem::path& path, std::span<const unsigned ch
 // the display's EGL (through libepoxy, which GTK already loads), the API WebKit composites
 // with; LIBGL_ALWAYS_SOFTWARE settles it without asking, and no usable EGL counts as software.
 bool views_paint_on_cpu() {
-  const auto forced = env("LIBGL_ALWAYS_SOFTWARE");
+  const char* forced_text = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+  const auto forced = forced_text ? std::optional<std::string_view>(forced_text) : std::nullopt;
   if (software_gl_requested(forced)) return true;
   const gint64 start = g_get_monotonic_time();
   const auto renderer = probe_gl_renderer(gdk_display_get_default());
