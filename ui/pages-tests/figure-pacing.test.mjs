@@ -1,32 +1,13 @@
 // The figures' endless idle loops are drawn only when their picture changes: paused CSS
 // animations moved to the present at paced moments, in phase with the timeline; a gesture plays
 // them freely; the shell's "motion" word holds them; a figure scrolled out of view is not drawn.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { deliver, openApp, openPanel, openPet, pairedSnapshot } from "./support/pages.mjs";
+import { deliver, openPanel, openPet, pagesForTests, pairedSnapshot } from "./support/pages.mjs";
 
-let pages;
-before(async () => {
-  pages = await openApp();
-});
-after(async () => {
-  await pages?.close();
-});
-
-const now = Date.now();
+const opened = pagesForTests({ app: true });
 const peer = { avatar: "cloud", nickname: "桃桃", color: "peach", mood: "normal", activity: "free", expires: 0, updated: 1 };
-const snapshot = {
-  connected: true,
-  dnd: false,
-  receive: true,
-  server: "http://127.0.0.1:4318",
-  actions: [],
-  receipts: {},
-  receiptOrder: [],
-  paired: { id: "p1", peerId: "u2" },
-  profile: { ...peer, nickname: "我" },
-  peerProfile: peer,
-};
+const snapshot = pairedSnapshot({ paired: { id: "p1", peerId: "u2" }, profile: { ...peer, nickname: "我" }, peerProfile: peer });
 
 // Watches the endless animations of `selector`'s figure for `ms`, every display frame: how many
 // different pictures were asked for, their play states, and how far each stands from the phase
@@ -56,7 +37,7 @@ function watchLoops(page, selector, ms) {
 }
 
 test("the idle figure breathes and blinks in paced pictures, far fewer than the display's frames", async () => {
-  const { page, problems } = await openPet(pages, { snapshot });
+  const { page, problems } = await openPet(opened.app, { snapshot });
   await page.waitForTimeout(300);
   const watched = await watchLoops(page, ".pet-theatre .pet-art", 3_000);
   assert.deepEqual(watched.names.sort(), ["blink", "companion-idle"]);
@@ -69,7 +50,7 @@ test("the idle figure breathes and blinks in paced pictures, far fewer than the 
 });
 
 test("the paced loop keeps the phase it would have running freely", async () => {
-  const { page } = await openPet(pages, { snapshot });
+  const { page } = await openPet(opened.app, { snapshot });
   await page.waitForTimeout(500);
   // Each new picture shows the loop where it would stand running freely: between two pictures
   // its time moves on as much as the clock did.
@@ -101,7 +82,7 @@ test("the paced loop keeps the phase it would have running freely", async () => 
 });
 
 test("a hug plays every loop freely until the gesture is over; the shell's word holds them", async () => {
-  const { page, problems } = await openPet(pages, { snapshot });
+  const { page, problems } = await openPet(opened.app, { snapshot });
   await page.waitForTimeout(300);
   const hug = { id: "7d4f1a3e-93b0-4a51-9d3c-0c6f0b7f2a11", pairId: "p1", kind: "hug", at: Date.now(), expires: Date.now() + 600_000 };
   await deliver(page, "snapshot", { ...snapshot, actions: [hug] });
@@ -126,7 +107,7 @@ test("a hug plays every loop freely until the gesture is over; the shell's word 
 });
 
 test("the panel draws no picture of a figure scrolled out of view", async () => {
-  const { page, problems } = await openPanel(pages, { shell: { snapshot: pairedSnapshot({ profile: snapshot.profile, peerProfile: peer }) } });
+  const { page, problems } = await openPanel(opened.app, { shell: { snapshot } });
   await page.locator(".peer-card .pet-art").waitFor();
   await page.waitForTimeout(300);
   const shown = await watchLoops(page, ".peer-card .pet-art", 2_000);
