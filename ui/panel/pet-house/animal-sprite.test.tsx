@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ATLAS_MISSING, AnimalSprite, type SpritePet } from "./animal-sprite";
 import { REDUCED_MOTION_QUERY } from "./use-reduced-motion";
+import { setUnseen } from "../../pet/pacing/sight";
 
 // A start on a whole multiple of every pose's loop (six frames), so the wall clock starts at frame 0.
 const START = 1_800_000_000_000 - (1_800_000_000_000 % 54_000);
@@ -77,6 +78,17 @@ describe("AnimalSprite frame clock", () => {
     expect(frame()).toBe(3);
     advance(360);
     expect(frame()).toBe(4);
+  });
+
+  it("stands still while the shell says nobody sees the window, and goes on from the present after", () => {
+    render(<AnimalSprite pet={cat()} />);
+    advance(360);
+    act(() => setUnseen(true));
+    expect(vi.getTimerCount()).toBe(0);
+    advance(720);
+    expect(frame()).toBe(1);
+    act(() => setUnseen(false));
+    expect(frame()).toBe(3);
   });
 
   it("shows frame 0 of the pose at the last refresh under reduced motion, and runs again when it ends", () => {

@@ -9,6 +9,7 @@ import { ANIMAL_ATLAS_URLS } from "./animal-atlas";
 import { PetAccessory } from "./pet-accessory";
 import { atlasKind, atlasRect, petPoseAt, poseEntry, spriteFrame, type LatestCare } from "./pet-pose";
 import { useFrameClock } from "./use-frame-clock";
+import { useUnseen } from "../../pet/pacing/sight";
 import { useReducedMotion } from "./use-reduced-motion";
 import "./animal-sprite.css";
 
@@ -32,8 +33,10 @@ interface Props {
 
 export function AnimalSprite({ pet, pose: forced, animate = true, quiet = false }: Props) {
   const reduced = useReducedMotion();
+  const unseen = useUnseen();
   const animating = animate && !reduced && !quiet;
-  const clock = useFrameClock(animating, `${animate} ${quiet} ${reduced}`);
+  // Nobody sees the window: the frames stand still where they are, as the figures do.
+  const clock = useFrameClock(animating && !unseen, `${animate} ${quiet} ${reduced} ${unseen}`);
   const kind = atlasKind(pet.kind);
 
   // A failed atlas shows the placeholder until the pet's kind changes; every change of kind tries

@@ -3,6 +3,7 @@
 // and answers `motion_state` with {paused}. Outside the shell the pacer runs on its own.
 import { inShell, invoke, listen } from "../../shell";
 import { startMotionPacer, type MotionPacer } from "./motion-pacer";
+import { setUnseen } from "./sight";
 
 /** The shell's motion record: anything but an explicit `paused: true` lets the figures move. */
 export function readPaused(record: unknown): boolean {
@@ -14,13 +15,18 @@ export function paceFigureMotion(doc: Document = document): MotionPacer {
   if (!inShell) return pacer;
   // Listen first, then ask: once an event has been heard, the stored answer is never newer.
   let heard = false;
+  const hold = (record: unknown) => {
+    const paused = readPaused(record);
+    pacer.setHeld(paused);
+    setUnseen(paused);
+  };
   void listen("motion", (payload) => {
     heard = true;
-    pacer.setHeld(readPaused(payload));
+    hold(payload);
   })
     .then(() => invoke("motion_state"))
     .then((state) => {
-      if (!heard) pacer.setHeld(readPaused(state));
+      if (!heard) hold(state);
     })
     .catch(() => {
       // A shell without the motion state: the figures keep moving as they are seen.
