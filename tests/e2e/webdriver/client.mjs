@@ -191,12 +191,25 @@ export class Session {
   }
 
   // Waits for the page's next two frames, so that what it just changed has been painted; a
-  // hidden or covered window draws no frames, hence the time limit.
+  // hidden or covered window draws no frames, hence the time limit. A one-pixel mark is painted
+  // and taken away again on the way: the engine takes a screenshot at the page's next
+  // presentation, and a page whose figures stand still (or are scrolled away) may present
+  // nothing for a long time.
   painted() {
     return this.command("POST", "/execute/async", {
       script: `const done = arguments[0];
-        setTimeout(done, 1000);
-        requestAnimationFrame(() => requestAnimationFrame(() => done()));`,
+        const mark = document.createElement("div");
+        mark.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;background:rgba(0,0,0,0.02);pointer-events:none;z-index:2147483647";
+        document.documentElement.appendChild(mark);
+        let finished = false;
+        const finish = () => {
+          if (finished) return;
+          finished = true;
+          mark.remove();
+          done();
+        };
+        setTimeout(finish, 1000);
+        requestAnimationFrame(() => requestAnimationFrame(finish));`,
       args: [],
     });
   }
