@@ -64,8 +64,16 @@ export function photographEachStep(prefix) {
 // one to look at), with the element `scrollTo` names first scrolled to the middle when given.
 // WebKit may hand back the frame before the latest change: take it after a step has been
 // checked, not as the check.
+// Being no check, a picture the engine does not hand over in time is reported and passed by.
 export async function snapPanel(instance, name, scrollTo) {
   const panel = await instance.panel();
   if (scrollTo) await panel.scrollIntoView(await panel.find(scrollTo));
-  await writeFile(shotPath(`${name}-${instance.profile}`), await panel.screenshot());
+  let picture;
+  try {
+    picture = await panel.screenshot();
+  } catch (error) {
+    console.error(`no picture ${name} of ${instance.profile}: ${error.message}`);
+    return;
+  }
+  await writeFile(shotPath(`${name}-${instance.profile}`), picture);
 }
