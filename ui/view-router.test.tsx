@@ -1,4 +1,5 @@
 import { act } from "@testing-library/react";
+import type { Root } from "react-dom/client";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { defaultSnapshot } from "./session/records";
 import { installFakeBridge, type FakeBridge } from "./shell/fake-bridge";
@@ -15,7 +16,11 @@ beforeEach(() => {
   document.body.className = "untouched";
   document.body.innerHTML = '<div id="root"></div>';
 });
+// Each test's React root is unmounted after it, so no view's timers (the shared pet's frame
+// clock) outlive the test's document.
+const roots: Root[] = [];
 afterEach(() => {
+  for (const root of roots.splice(0)) act(() => root.unmount());
   delete window.__nookling;
 });
 
@@ -30,7 +35,10 @@ async function route(search: string, shell: boolean, setup?: (bridge: FakeBridge
     delete window.__nookling;
   }
   const { ViewRouter } = await import("./view-router");
-  await act(async () => ViewRouter(search));
+  await act(async () => {
+    const root = ViewRouter(search);
+    if (root) roots.push(root);
+  });
   // The session and pet views load on demand on the start page: let their modules arrive.
   await act(() => vi.dynamicImportSettled());
   await act(async () => new Promise((resolve) => setTimeout(resolve, 0)));

@@ -1,5 +1,5 @@
 import { lazy, Suspense } from "react";
-import { createRoot } from "react-dom/client";
+import { createRoot, type Root } from "react-dom/client";
 import { inShell } from "./shell";
 import { WindowLabels } from "./shell/window-labels";
 import { defaultProfile } from "./session/records";
@@ -14,21 +14,24 @@ const PetWindowView = lazy(() => import("./pet/pet-window-view").then((m) => ({ 
 const AnimalGallery = lazy(() => import("./panel/animal-gallery").then((m) => ({ default: m.AnimalGallery })));
 const CharacterGallery = lazy(() => import("./panel/character-gallery").then((m) => ({ default: m.CharacterGallery })));
 
-// Runs once per page load: the `view` query picks what this window becomes.
-export function ViewRouter(search: string = window.location.search): void {
+// Runs once per page load: the `view` query picks what this window becomes. Returns the React
+// root it rendered into, if any (a page never unmounts it; a test does).
+export function ViewRouter(search: string = window.location.search): Root | undefined {
   const query = new URLSearchParams(search);
   const view = query.get("view");
 
   if (view === WindowLabels.manager && inShell) {
     void import("./session/start-session-window").then((m) => m.startSessionWindow());
-    return;
+    return undefined;
   }
 
   document.body.className = view === WindowLabels.pet ? "pet-page" : "panel-page";
-  const root = document.getElementById("root");
-  if (!root) return;
-  createRoot(root).render(chooseView(view, query));
+  const element = document.getElementById("root");
+  if (!element) return undefined;
+  const root = createRoot(element);
+  root.render(chooseView(view, query));
   paceFigureMotion();
+  return root;
 }
 
 function chooseView(view: string | null, query: URLSearchParams) {
