@@ -4,6 +4,14 @@ passed=0
 failed=0
 WAIT_LIMIT=${WAIT_LIMIT:-60}
 
+# require_tools TOOL...: ends the script when one of the tools is not installed.
+require_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps.sh)"; exit 1; }
+  done
+}
+
 check() {  # check DESCRIPTION EXPECTED ACTUAL
   if [ "$2" == "$3" ]; then
     passed=$((passed + 1)); echo "ok: $1"

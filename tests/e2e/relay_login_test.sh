@@ -24,9 +24,7 @@ PROFILES=(qa-a qa-b)
 # shellcheck source=tests/e2e/relay_world.sh
 source "$(dirname "$0")/relay_world.sh"
 
-for tool in xdotool xwininfo xprop; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps.sh)"; exit 1; }
-done
+require_tools xdotool xwininfo xprop
 
 WORK=$(mktemp -d)
 declare -A APP_PID=()
