@@ -1,5 +1,5 @@
 // The figures' endless idle loops are drawn only when their picture changes: paused CSS
-// animations moved to the present at paced moments, in phase with the timeline; a gesture plays
+// animations, off the document's timeline, moved to the present at paced moments, in phase; a gesture plays
 // them freely; the shell's "motion" word holds them; a figure scrolled out of view is not drawn.
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -27,6 +27,8 @@ function watchLoops(page, selector, ms) {
             resolve({
               names: loops.map((loop) => loop.animationName),
               states: loops.map((loop) => loop.playState),
+              // A paced loop is moved off the document's timeline, so its moves wake no display clock.
+              timelines: loops.map((loop) => (loop.timeline === null ? "off" : "on")),
               pictures: seen.map((set) => set.size),
             });
         };
@@ -42,6 +44,7 @@ test("the idle figure breathes and blinks in paced pictures, far fewer than the 
   const watched = await watchLoops(page, ".pet-theatre .pet-art", 3_000);
   assert.deepEqual(watched.names.sort(), ["blink", "companion-idle"]);
   assert.deepEqual(watched.states, ["paused", "paused"]);
+  assert.deepEqual(watched.timelines, ["off", "off"]);
   const body = watched.pictures[watched.names.indexOf("companion-idle")];
   // Over 3 s the engine would draw ~180 frames; the breath needs a handful of pictures a second.
   assert.ok(body >= 3 && body <= 45, `${body} pictures of the body in 3 s`);
@@ -89,12 +92,13 @@ test("a hug plays every loop freely until the gesture is over; the shell's word 
   await page.waitForTimeout(900);
   const playing = await watchLoops(page, ".pet-theatre", 500);
   assert.ok(playing.states.length > 0 && playing.states.every((s) => s === "running"), JSON.stringify(playing));
+  assert.ok(playing.timelines.every((t) => t === "on"), JSON.stringify(playing));
 
   // The pose holds for its 5.2 s, then the figure stands by again.
   await page.locator('.pet-theatre[data-motion="full"]').waitFor({ state: "detached", timeout: 8_000 });
   await page.waitForTimeout(300);
   const resting = await watchLoops(page, ".pet-theatre .pet-art", 200);
-  assert.ok(resting.states.every((s) => s === "paused"), JSON.stringify(resting));
+  assert.ok(resting.states.every((s) => s === "paused") && resting.timelines.every((t) => t === "off"), JSON.stringify(resting));
 
   await deliver(page, "motion", { paused: true });
   const held = await watchLoops(page, ".pet-theatre .pet-art", 2_500);

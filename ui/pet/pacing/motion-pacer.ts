@@ -1,8 +1,8 @@
 // Paces a page's endless idle loops (breathing, blinking, the cat's breath) so that the engine
 // draws only when the picture visibly changes, instead of every display frame: each loop stays
-// the style sheet's own CSS animation, paused, and is moved to the current moment at the times
-// `pictureTimes` gives, so its keyframes, durations and easing are the declared ones and it keeps
-// its phase. While a gesture plays (an element marked data-motion="full", or any animation that
+// the style sheet's own CSS animation, paused and off the document's timeline, and is moved to
+// the current moment at the times `pictureTimes` gives, so its keyframes, durations and easing
+// are the declared ones and it keeps its phase. While a gesture plays (an element marked data-motion="full", or any animation that
 // ends) every loop runs freely at the display's rate. A loop whose figure is scrolled out of view
 // is not drawn; nothing is drawn while the page is hidden or the shell says nobody can see it.
 import { keyframeTrack, type Keyframe } from "./keyframe-track";
@@ -39,6 +39,16 @@ function durationOf(animation: Animation): number {
 
 function isEndless(animation: Animation): boolean {
   return animation.effect?.getComputedTiming().iterations === Infinity;
+}
+
+// Moves an animation to another timeline, or off any (null); engines without the setter keep it
+// where it is, which only costs them the display clock's ticks.
+function setTimeline(animation: Animation, timeline: AnimationTimeline | null) {
+  try {
+    if (animation.timeline !== timeline) animation.timeline = timeline;
+  } catch {
+    // read-only here
+  }
 }
 
 function targetOf(animation: Animation): Element | undefined {
@@ -176,8 +186,26 @@ export function startMotionPacer(doc: Document = document): MotionPacer {
 
   function release(entry: Paced) {
     // Back to free running, in phase: the engine takes over from where the loop would be.
+    setTimeline(entry.animation, doc.timeline);
     entry.animation.currentTime = now() - entry.origin;
     entry.animation.play();
+  }
+
+  function hold(entry: Paced) {
+    if (entry.animation.startTime !== null) entry.origin = Number(entry.animation.startTime);
+    entry.animation.pause();
+    // Off the document's timeline, a moved loop is a plain style change: on the timeline every
+    // move also wakes the engine's display clock, which then ticks each display frame for about
+    // half a second, so a picture every few hundred milliseconds kept it ticking for good.
+    setTimeline(entry.animation, null);
+  }
+
+  // A loop we took off the timeline may no longer be listed by the document (engines list the
+  // animations of their timelines): it is still ours while the style sheet still plays it.
+  function stillPlayed(entry: Paced): boolean {
+    if (entry.animation.timeline !== null || entry.animation.playState === "idle" || !entry.target.isConnected) return false;
+    const names = view!.getComputedStyle(entry.target).animationName.split(",").map((name) => name.trim());
+    return names.includes(entry.animation.animationName);
   }
 
   function rescan() {
@@ -205,17 +233,14 @@ export function startMotionPacer(doc: Document = document): MotionPacer {
       }
     }
     for (const [animation, entry] of paced) {
-      if (seen.has(animation)) continue;
+      if (seen.has(animation) || stillPlayed(entry)) continue;
       paced.delete(animation);
       if (![...paced.values()].some((other) => other.figure === entry.figure)) figures?.unobserve(entry.figure);
     }
     for (const entry of paced.values()) {
       const running = entry.animation.playState === "running";
       if (full && !running) release(entry);
-      if (!full && running) {
-        if (entry.animation.startTime !== null) entry.origin = Number(entry.animation.startTime);
-        entry.animation.pause();
-      }
+      if (!full && running) hold(entry);
     }
     if (full) clearTimer();
     else draw(now());
