@@ -1,7 +1,7 @@
 // "我的小分身": pick one's own character, nickname, colour, mood and activity and share them for
 // a while; a live preview shows the figure the partner will see.
 import { useState } from "react";
-import { AvatarFigure } from "../pet/avatar-figure";
+import { AvatarFigure } from "../figures/avatar-figure";
 import { ActivityLabels, MoodLabels } from "../session/labels";
 import { readProfile } from "../session/profile-reader";
 import { Activities, defaultProfile, Moods, type Profile, type Snapshot } from "../session/records";

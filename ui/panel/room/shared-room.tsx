@@ -2,7 +2,7 @@
 // and the inbox), the "we" tab with consents and memories, and the pet tab.
 import "./room.css";
 import { useEffect, type ReactNode } from "react";
-import { unreadLetters } from "../../pet/pet-badges";
+import { unreadLetters } from "../../session/unread-letters";
 import { roomErrorText } from "../../session/error-messages";
 import type { Room, Snapshot } from "../../session/records";
 import { randomUuid } from "../../session/uuid";
