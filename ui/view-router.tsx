@@ -5,7 +5,7 @@ import { WindowLabels } from "./shell/window-labels";
 import { defaultProfile } from "./session/records";
 import { PanelView } from "./panel/panel-view";
 import { UpdaterPanel } from "./panel/updater-panel";
-import { paceFigureMotion } from "./pet/pacing/pace-figure-motion";
+import { paceFigureMotion } from "./figures/pacing/pace-figure-motion";
 
 // The session and pet windows load pages of their own (session.html, pet.html); here, on the
 // start page, their code is fetched only when the start page is asked for them, as is the code

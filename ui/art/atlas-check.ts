@@ -1,7 +1,7 @@
 // Pixel checks of a packed sprite atlas, shared by the packing script (which refuses to write a
 // bad atlas) and the tests of the committed files.
 
-import type { AtlasCell } from "../pet/cool-cat-cells";
+import type { AtlasCell } from "../figures/cool-cat-cells";
 import { cellMargin, type AtlasSpec } from "./atlases";
 
 /** An image as straight (not premultiplied) RGBA bytes, row by row. */

@@ -1,7 +1,7 @@
 // The three sprite atlases: which file each is, which cells it uses and the drawing of each cell.
 
-import type { AtlasCell } from "../pet/cool-cat-cells";
-import { coolCatAtlasSize, coolCatCell, coolCatFrameCount } from "../pet/cool-cat-cells";
+import type { AtlasCell } from "../figures/cool-cat-cells";
+import { coolCatAtlasSize, coolCatCell, coolCatFrameCount } from "../figures/cool-cat-cells";
 import {
   accessoryShiftY,
   animalAtlasSize,
@@ -12,7 +12,7 @@ import {
   posesWearingAccessories,
   spritePointInCell,
   type AnimalAtlasKind,
-} from "../panel/animal-atlas-cells";
+} from "../figures/animal-atlas-cells";
 import { coolCatFrameSvg } from "./cool-cat";
 import { petFrameSvg } from "./house-pets";
 

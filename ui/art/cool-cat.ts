@@ -2,7 +2,7 @@
 // Every frame is composed from the same head, body, limbs and props below, drawn in a 300 × 300
 // box that the packer centres in the frame's atlas cell.
 
-import { coolCatCell, coolCatFrameCount } from "../pet/cool-cat-cells";
+import { coolCatCell, coolCatFrameCount } from "../figures/cool-cat-cells";
 import {
   ellipse,
   group,

@@ -4,7 +4,7 @@
 // picture and centres it, and draws the collar or scarf at a fixed place there, so the neck sits
 // at the same height above the bottom (about 56 px) in every pose but sleep.
 
-import { animalCell, petFramesPerPose, petPoseTables, type AnimalAtlasKind, type PetPose } from "../panel/animal-atlas-cells";
+import { animalCell, petFramesPerPose, petPoseTables, type AnimalAtlasKind, type PetPose } from "../figures/animal-atlas-cells";
 import { ellipse, group, heartPath, limb, line, linearGradient, radialGradient, shape, sparklePath, svgDocument } from "./svg";
 
 interface Palette {

@@ -6,7 +6,7 @@ import {
   petAccessoryArt,
   petFramesPerPose,
   spriteViewSize,
-} from "../panel/animal-atlas-cells";
+} from "../figures/animal-atlas-cells";
 import type { AtlasSpec } from "./atlases";
 
 function innerOf(svg: string): { viewBox: string; inner: string } {

@@ -1,7 +1,7 @@
 // Developer page of the shared pet's animals: both atlases with every pose and decoration.
 // It connects to nothing and sends nothing.
 import { useState } from "react";
-import type { PetPose } from "./animal-atlas-cells";
+import type { PetPose } from "../figures/animal-atlas-cells";
 import { PetDecorations, type PetDecoration } from "../session/records";
 import { AnimalSprite } from "./pet-house/animal-sprite";
 import { poseEntry } from "./pet-house/pet-pose";

@@ -1,8 +1,8 @@
 // "角色小剧场": a read-only gallery of one's figure in every care pose, mood and activity, with
 // replays of the hug and pat performances. Nothing here is sent to the partner.
 import { useState } from "react";
-import { AvatarFigure } from "../pet/avatar-figure";
-import { PetTheatre } from "../pet/pet-theatre";
+import { AvatarFigure } from "../figures/avatar-figure";
+import { PetTheatre } from "../figures/pet-theatre";
 import { ActivityLabels, MoodLabels } from "../session/labels";
 import { readProfile } from "../session/profile-reader";
 import { defaultProfile, Moods, type Activity, type Profile } from "../session/records";

@@ -2,8 +2,9 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { defaultSnapshot, type Drawing, type ReceiptPhase, type Snapshot } from "../session/records";
 import type { SessionCommand } from "../session/schemas";
-import { DRAFT_SAVE_FAILED, DrawingComposer } from "./drawing-composer";
+import { DrawingComposer } from "./drawing-composer";
 import { DRAWING_FULL } from "./drawing-rules";
+import { DRAFT_SAVE_FAILED } from "./use-drawing-board";
 
 const KEY = "drawing:http://127.0.0.1:4318:pair-1:default";
 const ready: Snapshot = { ...defaultSnapshot(), connected: true, paired: { id: "pair-1", peerId: "peer" } };

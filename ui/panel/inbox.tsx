@@ -1,7 +1,7 @@
 // The inbox: everything the partner sent that is still here, newest first. Letters open on
 // request (which tells the partner they were shown); hugs, pokes and notes can be answered.
 import { isLetterKind } from "../session/action-kinds";
-import { unreadLetters } from "../pet/pet-badges";
+import { unreadLetters } from "../session/unread-letters";
 import { ActionCaptions } from "../session/labels";
 import { ownLookup } from "../session/own-lookup";
 import type { Action, Snapshot } from "../session/records";

@@ -4,8 +4,8 @@
 import "./panel.css";
 import { lazy, Suspense, useEffect, useState } from "react";
 import { usePanelErrorRelay } from "../diagnostics/panel-error-relay";
-import { AvatarFigure } from "../pet/avatar-figure";
-import { MailScene } from "../pet/mail-scene";
+import { AvatarFigure } from "../figures/avatar-figure";
+import { MailScene } from "../figures/mail-scene";
 import { inShell } from "../shell";
 import { isLetterKind } from "../session/action-kinds";
 import type { Snapshot } from "../session/records";

@@ -1,19 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { RestartNeeded, SystemManagedInstall, type DownloadEvent, type UpdateHandle } from "./update-adapter";
 import {
   CHECK_FAILED,
   DOWNLOAD_FAILED,
-  FIRST_CHECK_DELAY_MS,
   INSTALL_FAILED,
   INSTALL_TIME_LIMIT_MS,
-  RECHECK_INTERVAL_MS,
   RESTART_FAILED,
-  RestartNeeded,
-  SystemManagedInstall,
   UpdateController,
-  type DownloadEvent,
-  type UpdateHandle,
-  type UpdatePhase,
 } from "./update-controller";
+import { FIRST_CHECK_DELAY_MS, RECHECK_INTERVAL_MS, startUpdateSchedule } from "./update-schedule";
+import type { UpdatePhase } from "./update-state";
 
 interface Deferred<T> {
   promise: Promise<T>;
@@ -314,7 +310,7 @@ describe("UpdateController: schedule", () => {
 
   it("checks shortly after start and every six hours while automatic mode is on", async () => {
     const { controller, adapter } = setup(async () => undefined);
-    const stop = controller.startSchedule();
+    const stop = startUpdateSchedule(controller);
     await vi.advanceTimersByTimeAsync(FIRST_CHECK_DELAY_MS - 1);
     expect(adapter.check).not.toHaveBeenCalled();
     await vi.advanceTimersByTimeAsync(1);
@@ -334,7 +330,7 @@ describe("UpdateController: schedule", () => {
     const fake = fakeHandle();
     const { controller, adapter } = setup(async () => fake.handle);
     controller.auto = false;
-    controller.startSchedule();
+    startUpdateSchedule(controller);
     await vi.advanceTimersByTimeAsync(RECHECK_INTERVAL_MS * 2);
     expect(adapter.check).not.toHaveBeenCalled();
     await controller.check();
@@ -344,7 +340,7 @@ describe("UpdateController: schedule", () => {
 
   it("leaves a downloaded update waiting at the six-hour check", async () => {
     const { controller, adapter } = await readyController();
-    controller.startSchedule();
+    startUpdateSchedule(controller);
     await vi.advanceTimersByTimeAsync(RECHECK_INTERVAL_MS);
     expect(adapter.check).toHaveBeenCalledOnce();
     expect(controller.state.phase).toBe("ready");
@@ -352,7 +348,7 @@ describe("UpdateController: schedule", () => {
 
   it("stops before the first check when stopped at once", async () => {
     const { controller, adapter } = setup(async () => undefined);
-    controller.startSchedule()();
+    startUpdateSchedule(controller)();
     await vi.advanceTimersByTimeAsync(RECHECK_INTERVAL_MS);
     expect(adapter.check).not.toHaveBeenCalled();
   });

@@ -1,59 +1,9 @@
 // The update bar's state machine: checks the update channel, downloads what it offers and
 // installs it when asked. The platform work (manifest, download, signature, installer, restart)
 // is the adapter's; the phases keep the operations from overlapping.
-
-export type UpdatePhase =
-  | "idle"
-  | "checking"
-  | "latest"
-  | "available"
-  | "downloading"
-  | "ready"
-  | "installing"
-  | "installed"
-  | "error";
-
-export interface UpdateState {
-  phase: UpdatePhase;
-  downloaded: number;
-  // The package size in bytes, when the download reports one (never 0).
-  total?: number;
-  version?: string;
-  notes?: string;
-  error?: string;
-  // Set when the update cannot be installed from within the program (a system-wide install):
-  // the user installs it from the download page instead.
-  managed?: boolean;
-  downloadPage?: string;
-}
-
-export type DownloadEvent =
-  | { event: "Started"; contentLength?: number | null }
-  | { event: "Progress"; chunkLength: number }
-  | { event: "Finished" };
-
-export interface UpdateHandle {
-  version: string;
-  body?: string | null;
-  // False when this installation is not updated by the program itself.
-  canInstall: boolean;
-  downloadPage?: string;
-  download(onEvent: (event: DownloadEvent) => void): Promise<void>;
-  // Installs the downloaded package; may end the process before it settles.
-  install(): Promise<void>;
-  close(): Promise<void>;
-}
-
-export interface UpdateAdapter {
-  // Nothing when no newer version is offered; fails on a network, time-out or trust failure.
-  check(): Promise<UpdateHandle | undefined>;
-  restart(): Promise<void>;
-}
-
-// The package is installed and current, but the program did not start again.
-export class RestartNeeded extends Error {}
-// The installation is managed by the system: the program may not replace it.
-export class SystemManagedInstall extends Error {}
+import { RestartNeeded, SystemManagedInstall, type UpdateAdapter, type UpdateHandle } from "./update-adapter";
+import { downloadProgress, type UpdateState } from "./update-state";
+import { withTimeLimit } from "./with-time-limit";
 
 export const CHECK_FAILED = "暂时无法检查更新，请检查网络后重试。";
 export const DOWNLOAD_FAILED = "更新下载或签名校验未完成，请重试。当前版本仍可继续使用。";
@@ -61,23 +11,11 @@ export const INSTALL_FAILED = "安装未完成，请重试下载，或从官网�
 export const RESTART_FAILED = "重新启动未完成，请退出程序后再次打开。";
 
 export const NOTES_LIMIT = 3_000;
-export const FIRST_CHECK_DELAY_MS = 2_500;
-export const RECHECK_INTERVAL_MS = 21_600_000;
 // Installing normally ends this process; if it has neither ended nor failed by then, it is
 // treated as failed so the bar never waits for ever.
 export const INSTALL_TIME_LIMIT_MS = 150_000;
 
 type Listener = (state: UpdateState) => void;
-
-class TimedOut extends Error {}
-
-function withTimeLimit<T>(work: Promise<T>, limitMs: number): Promise<T> {
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const limit = new Promise<never>((_, reject) => {
-    timer = setTimeout(() => reject(new TimedOut()), limitMs);
-  });
-  return Promise.race([work, limit]).finally(() => clearTimeout(timer));
-}
 
 export class UpdateController {
   state: UpdateState = { phase: "idle", downloaded: 0 };
@@ -138,14 +76,8 @@ export class UpdateController {
     const current = () => this.update === handle && this.state.phase === "downloading";
     try {
       await handle.download((event) => {
-        if (!current()) return;
-        if (event.event === "Started") {
-          // A length of 0 says as little as none: the bar shows an open-ended progress.
-          const length = event.contentLength;
-          this.set({ total: typeof length === "number" && length > 0 ? length : undefined, downloaded: 0 });
-        } else if (event.event === "Progress") {
-          this.set({ downloaded: this.state.downloaded + event.chunkLength });
-        }
+        const progress = downloadProgress(this.state, event);
+        if (current() && progress) this.set(progress);
       });
       this.set({ phase: "ready" });
     } catch (reason) {
@@ -182,19 +114,5 @@ export class UpdateController {
     } catch {
       this.set({ error: RESTART_FAILED });
     }
-  }
-
-  // The first check shortly after start and a check every six hours, each only while automatic
-  // mode is on. Returns the function that stops both.
-  startSchedule(): () => void {
-    const checkIfAuto = () => {
-      if (this.auto) void this.check();
-    };
-    const first = setTimeout(checkIfAuto, FIRST_CHECK_DELAY_MS);
-    const recurring = setInterval(checkIfAuto, RECHECK_INTERVAL_MS);
-    return () => {
-      clearTimeout(first);
-      clearInterval(recurring);
-    };
   }
 }

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { installFakeBridge, type FakeBridge } from "../shell/fake-bridge";
-import { RestartNeeded, SystemManagedInstall, type DownloadEvent } from "./update-controller";
+import { RestartNeeded, SystemManagedInstall, type DownloadEvent } from "./update-adapter";
 import {
   CHECK_TIMEOUT_MS,
   DOWNLOAD_EVENT,

@@ -11,7 +11,7 @@ import {
   type DownloadEvent,
   type UpdateAdapter,
   type UpdateHandle,
-} from "./update-controller";
+} from "./update-adapter";
 
 export const CHECK_TIMEOUT_MS = 20_000;
 export const DOWNLOAD_TIMEOUT_MS = 300_000;

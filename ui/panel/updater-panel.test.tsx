@@ -1,7 +1,9 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AUTO_UPDATE_KEY, readAutoUpdate } from "./auto-update-setting";
-import { FIRST_CHECK_DELAY_MS, INSTALL_FAILED, type DownloadEvent, type UpdateHandle } from "./update-controller";
+import type { DownloadEvent, UpdateHandle } from "./update-adapter";
+import { INSTALL_FAILED } from "./update-controller";
+import { FIRST_CHECK_DELAY_MS } from "./update-schedule";
 import { INSTALLED_NOT_RESTARTED_TEXT, SYSTEM_MANAGED_TEXT } from "./update-shell-adapter";
 import { DOWNLOAD_PAGE } from "./update-site";
 import { megabytes, statusText, UpdateBar, UpdaterPanel } from "./updater-panel";

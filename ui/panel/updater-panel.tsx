@@ -5,7 +5,10 @@ import { useEffect, useState } from "react";
 import { inShell } from "../shell";
 import { readAutoUpdate, writeAutoUpdate } from "./auto-update-setting";
 import { CardBoundary } from "./card-boundary";
-import { UpdateController, type UpdateAdapter, type UpdateState } from "./update-controller";
+import type { UpdateAdapter } from "./update-adapter";
+import { UpdateController } from "./update-controller";
+import type { UpdateState } from "./update-state";
+import { startUpdateSchedule } from "./update-schedule";
 import { appVersion, INSTALLED_NOT_RESTARTED_TEXT, shellUpdateAdapter, SYSTEM_MANAGED_TEXT } from "./update-shell-adapter";
 import { DOWNLOAD_PAGE } from "./update-site";
 
@@ -93,7 +96,7 @@ export function UpdateBar({ adapter, loadVersion }: { adapter: UpdateAdapter; lo
       (text) => live && setVersion(text),
       () => {},
     );
-    const stop = controller.startSchedule();
+    const stop = startUpdateSchedule(controller);
     return () => {
       live = false;
       stop();

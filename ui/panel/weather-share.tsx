@@ -1,7 +1,7 @@
 // The pet's word about the partner's weather, and the fold where the user picks a city by hand
 // and decides whether its weather may be shared. No location is read and no distance shared.
 import { useState } from "react";
-import { weatherWhisper } from "../pet/weather-whisper";
+import { weatherWhisper } from "../session/weather-whisper";
 import { CityTable, findCity } from "../session/cities";
 import type { Snapshot } from "../session/records";
 import type { SessionCommand } from "../session/schemas";

@@ -1,12 +1,6 @@
 // What the pet window's envelope and badges show, derived from the snapshot at every render.
-import { isLetterKind } from "../session/action-kinds";
 import { daysUntil, today } from "../session/dates";
-import type { PetAction, PetDay, PetGame } from "./pet-snapshot";
-
-// Letters whose ids are not yet read; every letter counts while nothing has been read.
-export function unreadLetters(actions: readonly PetAction[], reads: ReadonlySet<string> | undefined): number {
-  return actions.filter((a) => isLetterKind(a.kind) && !reads?.has(a.id)).length;
-}
+import type { PetDay, PetGame } from "./pet-snapshot";
 
 // The game badge's words, or "" when no game waits or the user is not to be disturbed.
 export function gameBadgeText(game: PetGame | undefined, dnd: boolean, busy: boolean): string {

@@ -4,19 +4,20 @@ import { isLetterKind } from "../session/action-kinds";
 import { countdownText } from "../session/dates";
 import { ActivityLabels, MoodLabels } from "../session/labels";
 import { ownLookup } from "../session/own-lookup";
+import { unreadLetters } from "../session/unread-letters";
+import { useMinuteClock } from "../session/use-minute-clock";
 import { useSnapshot } from "../session/use-snapshot";
-import { AvatarFigure } from "./avatar-figure";
-import { MailScene } from "./mail-scene";
-import { gameBadgeText, nextDay, unreadLetters } from "./pet-badges";
+import { weatherWhisper } from "../session/weather-whisper";
+import { AvatarFigure } from "../figures/avatar-figure";
+import { MailScene } from "../figures/mail-scene";
+import { PetTheatre } from "../figures/pet-theatre";
+import { gameBadgeText, nextDay } from "./pet-badges";
 import { PetErrorBoundary } from "./pet-error-boundary";
 import { petNative } from "./pet-native";
 import { readPetSnapshot } from "./pet-snapshot";
-import { PetTheatre } from "./pet-theatre";
-import { useMinuteClock } from "./use-minute-clock";
 import { usePetGestures } from "./use-pet-gestures";
 import { usePetPointer } from "./use-pet-pointer";
 import { usePetWindowSettings, type PetWindowSettings } from "./use-pet-window-settings";
-import { weatherWhisper } from "./weather-whisper";
 import "./pet.css";
 
 // Pressing a badge must neither poke nor drag the pet.

@@ -5,7 +5,7 @@ import { isLetterKind } from "../session/action-kinds";
 import { ActionCaptions } from "../session/labels";
 import { ownLookup } from "../session/own-lookup";
 import { sendCommand } from "../session/send-command";
-import { THEATRE_MS } from "./pet-theatre";
+import { THEATRE_MS } from "../figures/pet-theatre";
 import type { PetAction, PetSnapshot } from "./pet-snapshot";
 
 // A gesture stays on screen exactly as long as the theatre's performance.

@@ -2,7 +2,7 @@
 // a proposed day, removal, the reminder lines of the coming days and the form that proposes one.
 import "./days.css";
 import { useState, type FormEvent } from "react";
-import { useMinuteClock } from "../../pet/use-minute-clock";
+import { useMinuteClock } from "../../session/use-minute-clock";
 import { today } from "../../session/dates";
 import { DayKinds, type DayKind, type SharedDay, type Snapshot } from "../../session/records";
 import { SharedDaySchema } from "../../session/schemas";

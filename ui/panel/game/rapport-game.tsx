@@ -3,7 +3,7 @@
 // relay service runs the game; this section shows the snapshot's game and sends the moves.
 import "./game.css";
 import { useState } from "react";
-import { AvatarFigure } from "../../pet/avatar-figure";
+import { AvatarFigure } from "../../figures/avatar-figure";
 import type { Game, Snapshot } from "../../session/records";
 import type { RelayCommand } from "../../session/schemas";
 import type { Send } from "../compose-state";

@@ -1,6 +1,6 @@
 // A fold where the user plays any pose of the shared pet on this computer alone.
 import { useState } from "react";
-import type { PetPose } from "../animal-atlas-cells";
+import type { PetPose } from "../../figures/animal-atlas-cells";
 import { AnimalSprite, type SpritePet } from "./animal-sprite";
 import { PoseButtons } from "./pose-buttons";
 

@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ATLAS_MISSING, AnimalSprite, type SpritePet } from "./animal-sprite";
 import { REDUCED_MOTION_QUERY } from "./use-reduced-motion";
-import { setUnseen } from "../../pet/pacing/sight";
+import { setUnseen } from "../../figures/pacing/sight";
 
 // A start on a whole multiple of every pose's loop (six frames), so the wall clock starts at frame 0.
 const START = 1_800_000_000_000 - (1_800_000_000_000 % 54_000);

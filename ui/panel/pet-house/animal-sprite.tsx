@@ -3,13 +3,13 @@
 // the frame follows the sprite's clock, which runs only while the sprite animates and the page
 // is visible.
 import { useState } from "react";
-import { animalAtlasSize, spriteViewSize, type PetPose } from "../animal-atlas-cells";
+import { animalAtlasSize, spriteViewSize, type PetPose } from "../../figures/animal-atlas-cells";
 import type { PetDecoration } from "../../session/records";
 import { ANIMAL_ATLAS_URLS } from "./animal-atlas";
 import { PetAccessory } from "./pet-accessory";
 import { atlasKind, atlasRect, petPoseAt, poseEntry, spriteFrame, type LatestCare } from "./pet-pose";
 import { useFrameClock } from "./use-frame-clock";
-import { useUnseen } from "../../pet/pacing/sight";
+import { useUnseen } from "../../figures/pacing/sight";
 import { useReducedMotion } from "./use-reduced-motion";
 import "./animal-sprite.css";
 

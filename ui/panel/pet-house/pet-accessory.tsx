@@ -1,5 +1,5 @@
 // The collar or scarf drawn over the sprite's cell, at the same place in every pose that wears one.
-import { accessoryShiftY, petAccessoryArt, posesWearingAccessories, type PetPose } from "../animal-atlas-cells";
+import { accessoryShiftY, petAccessoryArt, posesWearingAccessories, type PetPose } from "../../figures/animal-atlas-cells";
 import type { PetDecoration } from "../../session/records";
 
 export function PetAccessory({ decoration, pose }: { decoration: PetDecoration; pose: PetPose }) {

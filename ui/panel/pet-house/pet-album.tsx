@@ -1,7 +1,7 @@
 // The album of the couple's photos with the pet: one button per photo, and the chosen photo as a
 // frame with both avatars (as they were, or as they are now when the photo kept none) around the
 // pet as it was.
-import { AvatarFigure } from "../../pet/avatar-figure";
+import { AvatarFigure } from "../../figures/avatar-figure";
 import type { PetPhoto, Snapshot } from "../../session/records";
 import { formatShortTime } from "../room/format-short-time";
 import { AnimalSprite } from "./animal-sprite";

@@ -1,6 +1,6 @@
 // Which picture of the shared pet's atlases to show: the cell of a pose and frame, the pose that
 // the latest care plays at a given moment, and the frame a sprite shows.
-import { animalCell, petFramesPerPose, petPoseTables, type AnimalAtlasKind, type PetPose } from "../animal-atlas-cells";
+import { animalCell, petFramesPerPose, petPoseTables, type AnimalAtlasKind, type PetPose } from "../../figures/animal-atlas-cells";
 import type { PetCareKind } from "../../session/records";
 
 export interface AtlasRect {

@@ -1,5 +1,5 @@
 // The row of the six pose buttons of the local preview and the gallery; the chosen one is marked.
-import { petPoseTables, type PetPose } from "../animal-atlas-cells";
+import { petPoseTables, type PetPose } from "../../figures/animal-atlas-cells";
 
 export function PoseButtons({ chosen, onChoose }: { chosen: PetPose; onChoose: (pose: PetPose) => void }) {
   return (

@@ -1,29 +1,20 @@
 // The couple's shared room: one card with the chat (and the mail box holding the note composer
 // and the inbox), the "we" tab with consents and memories, and the pet tab.
 import "./room.css";
-import { useEffect, type ReactNode } from "react";
-import { unreadLetters } from "../../pet/pet-badges";
+import type { ReactNode } from "react";
 import { roomErrorText } from "../../session/error-messages";
 import type { Room, Snapshot } from "../../session/records";
-import { randomUuid } from "../../session/uuid";
 import type { Send } from "../compose-state";
-import { Card, CardBoundary, CardFallback } from "../card-boundary";
-import { SharedDaysSection } from "../days/shared-days-section";
-import { GameFold } from "../game/game-fold";
 import { statusLine } from "../presence";
-import { ChatBlock } from "./chat-block";
-import { chatArrived } from "./chat-draft";
-import { ConsentFold } from "./consent-fold";
-import { consentRequest, settleConsents, type ConsentKey } from "./consent-choice";
+import { ChatTab } from "./chat-tab";
 import { useHeldView } from "./held-room";
-import { hasNewInvitation, IcebreakerFold } from "./icebreaker-fold";
-import { MemoriesBlock } from "./memories-block";
-import { PetHouse } from "../pet-house/pet-house";
+import { hasNewInvitation } from "./icebreaker-fold";
+import { PetTab } from "./pet-tab";
 import { useRoomLocalState, type RoomLocalState } from "./room-local-state";
 import { tabOfSection, type RoomTab, type SectionRequest } from "./room-sections";
-import { searchFailed, searchSent, shownSearch } from "./search-answer";
+import { useRoomActions } from "./use-room-actions";
 import { useSectionRequest } from "./use-section-request";
-import { useSentBox } from "./use-sent-box";
+import { WeTab } from "./we-tab";
 
 export const ROOM_HEADING = "我们的小空间";
 
@@ -65,65 +56,14 @@ const TABS: ReadonlyArray<readonly [RoomTab, string]> = [
   ["we", "我们"],
 ];
 
-// My own memories with this text.
-const ownMemories = (room: Room, text: string) => room.memories.filter((m) => m.creator === room.self && m.text === text).length;
-
 function RoomCard({ s, room, send, children, weather, request, onRequestShown, local }: Props & { room: Room; local: RoomLocalState }) {
-  const { tab, setTab, mailOpen, setMailOpen, draft, setDraft, pendingChat, setPendingChat, query, setQuery } = local;
-  const { searchMode, setSearchMode, searchRequest, setSearchRequest, memoryDraft, setMemoryDraft } = local;
-  const { goalDraft, setGoalDraft, selectedTask, setSelectedTask, pendingConsents, setPendingConsents } = local;
-
+  const { tab, setTab, setMailOpen } = local;
   useSectionRequest(request, onRequestShown, (section) => {
     if (section === "inbox") setMailOpen(true);
     setTab(tabOfSection(section));
   });
+  const actions = useRoomActions({ s, room, send }, local);
 
-  // The chat box empties when the message it sent arrives, unless more was typed since.
-  useEffect(() => {
-    if (!pendingChat || !chatArrived(pendingChat, room.chat, room.self)) return;
-    if (draft === pendingChat.draft) setDraft("");
-    setPendingChat(undefined);
-  }, [room.chat, room.self, pendingChat, draft]);
-
-  // The memory box likewise, when a memory of mine has its text.
-  const memorySent = useSentBox(memoryDraft, setMemoryDraft, (text) => ownMemories(room, text), true);
-
-  const { chatAI, tasks } = room.mine;
-  useEffect(() => setPendingConsents((pending) => settleConsents(pending, { chatAI, tasks })), [chatAI, tasks]);
-
-  const sendChat = () => {
-    const text = draft.trim();
-    if (text === "") return;
-    const id = randomUuid();
-    setPendingChat({ id, text, draft });
-    void send({ op: "chat.send", id, text });
-  };
-
-  const ask = (command: { op: "chat.search"; query: string } | { op: "chat.locate"; id: string }) => {
-    setSearchMode(true);
-    const request = searchSent(room.search, s.error);
-    setSearchRequest(request);
-    send(command).catch(() => setSearchRequest((current) => (current === request ? searchFailed(current) : current)));
-  };
-  const locate = (id: string) => ask({ op: "chat.locate", id });
-
-  const changeConsent = (key: ConsentKey, value: boolean) => {
-    const request = consentRequest(room.mine, pendingConsents, key, value);
-    setPendingConsents((pending) => ({ ...pending, [key]: value }));
-    send(request).catch(() =>
-      setPendingConsents((pending) => {
-        const { [key]: _dropped, ...rest } = pending;
-        return pending[key] === value ? rest : pending;
-      }),
-    );
-  };
-
-  const propose = () => {
-    memorySent();
-    void send({ op: "memory.propose", text: memoryDraft });
-  };
-
-  const unread = unreadLetters(s.actions, new Set(s.reads)) > 0;
   return (
     <section className="card room-panel" id="room">
       <p className="eyebrow">把日常，也放在一起</p>
@@ -147,56 +87,12 @@ function RoomCard({ s, room, send, children, weather, request, onRequestShown, l
         </p>
       ) : null}
       {tab === "chat" ? (
-        <>
-          <ChatBlock
-            s={s}
-            room={room}
-            send={send}
-            draft={draft}
-            onDraft={setDraft}
-            onSubmit={sendChat}
-            query={query}
-            onQuery={setQuery}
-            searchMode={searchMode}
-            found={shownSearch(searchRequest, room.search)}
-            onSearch={() => ask({ op: "chat.search", query })}
-            onLeaveSearch={() => setSearchMode(false)}
-            onLocate={locate}
-          />
-          <IcebreakerFold s={s} room={room} send={send} goal={goalDraft} onGoal={setGoalDraft} selected={selectedTask} onSelect={setSelectedTask} />
-          <details className="ritual-mail" open={mailOpen} onToggle={(e) => setMailOpen(e.currentTarget.open)}>
-            <summary>写纸条 / 画一画 · 信箱{unread ? " · 有未读心意" : ""}</summary>
-            {children}
-          </details>
-        </>
+        <ChatTab s={s} room={room} send={send} local={local} actions={actions}>
+          {children}
+        </ChatTab>
       ) : null}
-      {tab === "pet" ? (
-        <CardBoundary resetKey={s} fallback={<CardFallback />}>
-          <PetHouse r={room} s={s} send={send} disabled={!s.connected} />
-        </CardBoundary>
-      ) : null}
-      {tab === "pet" ? <CardBoundary resetKey={s} fallback={<CardFallback />}>{weather?.(s)}</CardBoundary> : null}
-      {tab === "pet" ? <GameFold s={s} send={send} /> : null}
-      {tab === "we" ? (
-        <>
-          <ConsentFold s={s} room={room} onChange={changeConsent} />
-          <Card resetKey={s} id="days">
-            <SharedDaysSection s={s} send={send} />
-          </Card>
-          <MemoriesBlock
-            s={s}
-            room={room}
-            send={send}
-            draft={memoryDraft}
-            onDraft={setMemoryDraft}
-            onPropose={propose}
-            onSource={(id) => {
-              setTab("chat");
-              locate(id);
-            }}
-          />
-        </>
-      ) : null}
+      {tab === "pet" ? <PetTab s={s} room={room} send={send} weather={weather} /> : null}
+      {tab === "we" ? <WeTab s={s} room={room} send={send} local={local} actions={actions} /> : null}
     </section>
   );
 }

@@ -363,6 +363,8 @@ describe("local ops", () => {
     ["ui.telemetry", { op: "ui.telemetry", event: "app.open" }],
     ["a skipped ui.shown", { op: "ui.shown", id: "nothing" }],
     ["a skipped ui.read", { op: "ui.read", id: "nothing" }],
+    ["a ui.read without an id", { op: "ui.read" }],
+    ["a ui.shown with an id of the wrong type", { op: "ui.shown", id: 7 }],
   ])("leaves error and notice alone on %s, which publishes nothing", async (_name, command) => {
     const h = await startSession();
     await h.wire({ type: "result", rid: "auth", ok: false, error: "UNAUTHORIZED" });
@@ -392,11 +394,17 @@ describe("local ops", () => {
     expect(h.last().notice).toBeUndefined();
   });
 
-  it("refuses a command that is no object", async () => {
+  it.each([
+    ["a command that is no object", "dnd.set"],
+    ["a list", [{ op: "dnd.set", value: true }]],
+    ["a server change without an address", { op: "server.change" }],
+    ["a server change whose address is no text", { op: "server.change", server: 443 }],
+  ])("refuses %s", async (_name, command) => {
     const h = await startSession();
     await h.connect();
-    await h.control("dnd.set");
+    await h.control(command);
     expect(h.sent()).toEqual([]);
+    expect(h.callsOf("set_server")).toEqual([]);
     expect(h.last().error).toBe("内容或操作无效");
   });
 });

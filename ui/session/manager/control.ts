@@ -8,21 +8,21 @@ import { ActionKinds, isLetterKind } from "../action-kinds";
 import { commandFailureText } from "../error-messages";
 import { ownLookup } from "../own-lookup";
 import { defaultSnapshot, type Action } from "../records";
-import { optionalOneOf } from "../wire/read-fields";
+import type { ControlCommand } from "../schemas";
+import { readControl, type ControlInput } from "../wire/read-control";
+import { optionalOneOf, type Raw } from "../wire/read-fields";
 import { readSendPhase } from "../wire/read-messages";
 import { connectRelay, scheduleReconnect } from "./connection";
 import { readNativeInfo } from "./native-info";
 import { markFailed, placeReceipt, setReceipt } from "./receipts";
 import { failureMessage, READS_CAP, REPLIED_CAP, type SessionContext } from "./session-context";
 
-type Payload = Record<string, unknown>;
-
 // What a handled op leaves to do: publish the snapshot, or nothing at all.
 type Outcome = "publish" | "quiet";
 
 const PAIRED_BLOCKS_SERVER_CHANGE = "请先取消配对请求或解除现有配对";
 
-const forwardedNotices: Readonly<Record<string, (payload: Payload, result: Payload) => string>> = {
+const forwardedNotices: Readonly<Record<string, (payload: Raw, result: Raw) => string>> = {
   "diagnostic.report": () => "问题编号已生成，请连同问题描述发给群主",
   "telemetry.preference": (p) => (p.enabled === true ? "已开启功能使用统计" : "已关闭功能使用统计"),
   "place.set": (p) => (isObject(p.place) && p.place.cityId ? "城市分享已更新" : "已停止分享城市"),
@@ -38,12 +38,13 @@ const forwardedNotices: Readonly<Record<string, (payload: Payload, result: Paylo
 };
 
 export async function handleControl(session: SessionContext, payload: unknown): Promise<void> {
-  if (isObject(payload) && runQuietOp(session, payload)) return;
+  const input = readControl(payload);
+  if (input.kind === "ignored" || (input.kind === "control" && runQuietOp(session, input.command))) return;
   delete session.snapshot.error;
   delete session.snapshot.notice;
   let outcome: Outcome = "publish";
   try {
-    outcome = await runOp(session, payload);
+    outcome = await runOp(session, input);
   } catch (error) {
     session.snapshot.error = commandFailureText(failureMessage(error));
     outcome = "publish";
@@ -54,32 +55,45 @@ export async function handleControl(session: SessionContext, payload: unknown): 
 // Carries out an op that publishes nothing, and says whether it was one. Such an op leaves the
 // user's error and notice alone: clearing them would change what the panel shows with some
 // later, unrelated publish.
-function runQuietOp(session: SessionContext, payload: Payload): boolean {
-  switch (payload.op) {
+function runQuietOp(session: SessionContext, command: ControlCommand): boolean {
+  switch (command.op) {
     case "ui.telemetry":
       return true;
     case "ui.client.error":
-      recordClientError(session.telemetry, payload.code === "UNHANDLED_REJECTION" ? "UNHANDLED_REJECTION" : "CLIENT_ERROR");
+      recordClientError(session.telemetry, command.code);
       return true;
     case "ui.read":
     case "ui.shown":
-      return shownAction(session, payload.id) === undefined;
+      return shownAction(session, command.id) === undefined;
     default:
       return false;
   }
 }
 
-async function runOp(session: SessionContext, payload: unknown): Promise<Outcome> {
-  // A command that is no object cannot be a request: refuse it instead of sending its pieces.
-  if (!isObject(payload)) throw new Error("INVALID");
-  switch (payload.op) {
+async function runOp(session: SessionContext, input: Exclude<ControlInput, { kind: "ignored" }>): Promise<Outcome> {
+  switch (input.kind) {
+    // A command that is no object cannot be a request, nor a control op without its field:
+    // refuse it instead of sending its pieces.
+    case "invalid":
+      throw new Error("INVALID");
+    case "relay":
+      if (input.request.op === "action.send") await sendAction(session, input.request);
+      else await forward(session, input.request);
+      return "publish";
+    case "control":
+      return runControlOp(session, input.command);
+  }
+}
+
+async function runControlOp(session: SessionContext, command: ControlCommand): Promise<Outcome> {
+  switch (command.op) {
     case "native.diagnostics": {
       const path = await invoke<string>("diagnostic_export");
       session.snapshot.notice = `诊断文件已保存：${path}`;
       return "publish";
     }
     case "server.change":
-      await changeServer(session, payload.server);
+      await changeServer(session, command.server);
       return "quiet";
     case "native.reconnect":
       await reconnect(session);
@@ -89,17 +103,15 @@ async function runOp(session: SessionContext, payload: unknown): Promise<Outcome
       return "publish";
     case "ui.read":
     case "ui.shown":
-      return acknowledgeShown(session, payload.id, payload.op === "ui.read");
-    case "action.send":
-      await sendAction(session, payload);
-      return "publish";
-    default:
-      await forward(session, payload);
-      return "publish";
+      return acknowledgeShown(session, command.id, command.op === "ui.read");
+    // Carried out by runQuietOp already.
+    case "ui.client.error":
+    case "ui.telemetry":
+      return "quiet";
   }
 }
 
-async function changeServer(session: SessionContext, server: unknown): Promise<void> {
+async function changeServer(session: SessionContext, server: string): Promise<void> {
   if (session.snapshot.paired || session.snapshot.request) throw new Error(PAIRED_BLOCKS_SERVER_CHANGE);
   await invoke("set_server", { server });
   session.suspended = true;
@@ -171,7 +183,7 @@ async function rereadHidden(session: SessionContext): Promise<void> {
 
 // The action a `ui.read` or `ui.shown` acknowledges, or none when it is to be skipped: unknown,
 // expired, or an instant action while in do-not-disturb, hidden or not receiving.
-function shownAction(session: SessionContext, id: unknown): Action | undefined {
+function shownAction(session: SessionContext, id: string): Action | undefined {
   const s = session.snapshot;
   const action = s.actions.find((a) => a.id === id);
   if (!action || !(action.expires > session.now())) return undefined;
@@ -179,7 +191,7 @@ function shownAction(session: SessionContext, id: unknown): Action | undefined {
   return action;
 }
 
-async function acknowledgeShown(session: SessionContext, id: unknown, read: boolean): Promise<Outcome> {
+async function acknowledgeShown(session: SessionContext, id: string, read: boolean): Promise<Outcome> {
   const action = shownAction(session, id);
   if (!action) return "quiet";
   await session.requests.sendRequest({ op: "action.ack", id: action.id, phase: "shown" });
@@ -189,11 +201,11 @@ async function acknowledgeShown(session: SessionContext, id: unknown, read: bool
 
 // Once its receipt reads "sending", a send ends either in the result's phase or in "failed",
 // whatever breaks on the way: also the publish of the receipt, and a reset while it waits.
-async function sendAction(session: SessionContext, payload: Payload): Promise<void> {
+async function sendAction(session: SessionContext, payload: Raw): Promise<void> {
   const id = payload.id;
   if (typeof id !== "string") throw new Error("INVALID");
   placeReceipt(session.snapshot, id, "sending");
-  let result: Payload;
+  let result: Raw;
   try {
     await session.publish();
     result = await session.requests.sendRequest(payload);
@@ -210,7 +222,7 @@ async function sendAction(session: SessionContext, payload: Payload): Promise<vo
   now.notice = phase === "stored" ? "心意已存入信箱，对方离线也能领取（最多 7 天）" : "互动已发送";
 }
 
-async function forward(session: SessionContext, payload: Payload): Promise<void> {
+async function forward(session: SessionContext, payload: Raw): Promise<void> {
   const result = await session.requests.sendRequest(payload);
   if (payload.op === "diagnostic.report") {
     if (typeof result.ticket === "string") session.snapshot.ticket = result.ticket;

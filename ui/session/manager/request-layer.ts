@@ -1,8 +1,8 @@
 // Relay requests and their results: at most 32 wait at a time, each for at most 8 seconds.
 import { invoke } from "../../shell";
 import { logDiagnostic } from "./log-diagnostic";
+import type { Snapshot } from "../records";
 import { randomUuid } from "../uuid";
-import type { SessionContext } from "./session-context";
 
 export const MAX_PENDING_REQUESTS = 32;
 export const REQUEST_TIMEOUT_MS = 8000;
@@ -25,6 +25,13 @@ export interface ResultMessage {
   [member: string]: unknown;
 }
 
+// What the layer needs of the session that owns it: whether the relay is connected, and where the
+// trace id of a refused request is kept. The snapshot is read through the owner at each use, since
+// the owner replaces it whole.
+export interface RequestOwner {
+  readonly snapshot: Pick<Snapshot, "connected" | "traceId">;
+}
+
 interface Pending {
   resolve(result: ResultMessage): void;
   reject(error: RequestError): void;
@@ -34,7 +41,7 @@ interface Pending {
 export class RequestLayer {
   private readonly pending = new Map<string, Pending>();
 
-  constructor(private readonly session: SessionContext) {}
+  constructor(private readonly session: RequestOwner) {}
 
   get size(): number {
     return this.pending.size;

@@ -1,7 +1,7 @@
 // One caring sentence about the weather where a person is, or "" when there is nothing fresh to
 // say. The place comes from the partner, so every field is checked before it is used.
 import { isObject } from "../base/is-object";
-import { findCity } from "../session/cities";
+import { findCity } from "./cities";
 
 // A reading older than this says nothing; exactly this old still counts.
 export const WHISPER_FRESH_MS = 3_600_000;

@@ -2,7 +2,7 @@
 import { CloudFigure } from "./cloud-figure";
 import { CoolCatSprite } from "./cool-cat-sprite";
 import { readFigureProfile, type FigureProps } from "./figure-input";
-import "./pet.css";
+import "./figures.css";
 
 export type { FigureProps } from "./figure-input";
 

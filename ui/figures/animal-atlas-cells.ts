@@ -2,7 +2,7 @@
 // rows, six looping frames in columns, at uneven edges that fall in the gaps between pictures.
 // The art script packs the atlases from these tables and the sprite crops them with them.
 
-import type { AtlasCell } from "../pet/cool-cat-cells";
+import type { AtlasCell } from "./cool-cat-cells";
 
 export const animalAtlasSize = 1254;
 

@@ -1,0 +1,23 @@
+// The room's pet tab: the shared pet house, the weather sharing and the rapport game.
+import type { ReactNode } from "react";
+import type { Snapshot } from "../../session/records";
+import { CardBoundary, CardFallback } from "../card-boundary";
+import { GameFold } from "../game/game-fold";
+import { PetHouse } from "../pet-house/pet-house";
+import type { RoomBlockProps } from "./room-block-props";
+
+interface Props extends RoomBlockProps {
+  weather?: (shown: Snapshot) => ReactNode;
+}
+
+export function PetTab({ s, room, send, weather }: Props) {
+  return (
+    <>
+      <CardBoundary resetKey={s} fallback={<CardFallback />}>
+        <PetHouse r={room} s={s} send={send} disabled={!s.connected} />
+      </CardBoundary>
+      <CardBoundary resetKey={s} fallback={<CardFallback />}>{weather?.(s)}</CardBoundary>
+      <GameFold s={s} send={send} />
+    </>
+  );
+}
