@@ -1,16 +1,16 @@
 #include "relay/drawing_rule.h"
 
-#include <array>
 #include <cmath>
-#include <string_view>
 
 #include "relay/request_rules.h"
 
 namespace nookling::relay {
 namespace {
 
-constexpr std::array<std::string_view, 6> kPens{"#604c47", "#db867e", "#dfa955", "#89a48b", "#8999bb", "#fffaf3"};
-constexpr std::array<double, 4> kWidths{3, 7, 14, 28};
+using protocol::kDrawingHeight;
+using protocol::kDrawingWidth;
+using protocol::kPens;
+using protocol::kPenWidths;
 
 bool within(const nlohmann::json& v, double max) {
   if (!v.is_number()) return false;
@@ -35,13 +35,14 @@ bool is_valid_drawing(const nlohmann::json& drawing) {
     for (auto p : kPens) pen = pen || color.get_ref<const std::string&>() == p;
     if (!pen || !width.is_number()) return false;
     bool known_width = false;
-    for (double w : kWidths) known_width = known_width || width.get<double>() == w;
+    for (double w : kPenWidths) known_width = known_width || width.get<double>() == w;
     if (!known_width) return false;
     if (!points.is_array() || points.empty() || points.size() > kMaxStrokePoints) return false;
     total += points.size();
     if (total > kMaxDrawingPoints) return false;
     for (const auto& point : points)
-      if (!point.is_array() || point.size() != 2 || !within(point[0], 512) || !within(point[1], 400)) return false;
+      if (!point.is_array() || point.size() != 2 || !within(point[0], kDrawingWidth) ||
+          !within(point[1], kDrawingHeight)) return false;
   }
   return drawing.dump().size() <= kMaxDrawingText;
 }

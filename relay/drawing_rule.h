@@ -1,13 +1,16 @@
 #pragma once
-// The hand drawing carried by a letter: strokes of the six pens on a 512 by 400 sheet.
+// The hand drawing carried by a letter: strokes of the table's pens and widths on its sheet
+// (config/shared/drawing.json, which the panel's drawing board reads too).
 #include <nlohmann/json.hpp>
+
+#include "protocol/drawing_table.h"
 
 namespace nookling::relay {
 
-inline constexpr std::size_t kMaxStrokes = 100;
-inline constexpr std::size_t kMaxStrokePoints = 1200;
-inline constexpr std::size_t kMaxDrawingPoints = 5000;
-inline constexpr std::size_t kMaxDrawingText = 160000;
+using protocol::kMaxDrawingPoints;
+using protocol::kMaxDrawingText;
+using protocol::kMaxStrokePoints;
+using protocol::kMaxStrokes;
 
 bool is_valid_drawing(const nlohmann::json& drawing);
 

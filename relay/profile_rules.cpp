@@ -27,8 +27,7 @@ bool busy_at(const nlohmann::json& stored, std::int64_t now) {
 
 bool is_busy(const nlohmann::json& profile) {
   if (!profile.is_object()) return false;
-  auto activity = profile.value("activity", std::string());
-  return activity == "meeting" || activity == "rest";
+  return one_of(protocol::kBusyActivities, profile.value("activity", std::string()));
 }
 
 }  // namespace nookling::relay

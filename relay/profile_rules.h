@@ -6,15 +6,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "protocol/profile_words.h"
+#include "protocol/text_limits.h"
+
 namespace nookling::relay {
 
-inline constexpr std::array<std::string_view, 2> kAvatars{"cloud", "cool-cat"};
-inline constexpr std::array<std::string_view, 3> kColors{"peach", "sage", "lavender"};
-inline constexpr std::array<std::string_view, 5> kMoods{"normal", "happy", "sad", "tired", "miss"};
-inline constexpr std::array<std::string_view, 4> kActivities{"free", "focus", "meeting", "rest"};
-inline constexpr std::array<int, 4> kProfileDurations{30, 60, 120, 480};  // minutes
-inline constexpr std::int64_t kQuickShareMs = 60 * 60 * 1000;               // one hour
-inline constexpr std::size_t kNicknameMax = 16;
+// The words themselves live in config/shared/profile-words.json, which the panel reads too.
+using protocol::kActivities;
+using protocol::kAvatars;
+using protocol::kColors;
+using protocol::kMoods;
+using protocol::kNicknameMax;
+using protocol::kProfileDurations;
+inline constexpr std::int64_t kQuickShareMs = 60 * 60 * 1000;  // one hour
 
 template <std::size_t N>
 bool one_of(const std::array<std::string_view, N>& values, std::string_view v) {

@@ -97,7 +97,8 @@ bool action_send_rule(const json& m) {
   if (m.contains("replyTo") && !is_uuid_member(m, "replyTo")) return false;
   // Only notes carry a text, and a note without any text says nothing.
   if (m.contains("text") != kind->carries_text) return false;
-  if (kind->carries_text && (!is_text_within(m["text"], 0, 480, false) || !is_text_within(m["text"], 1, 480, true)))
+  if (kind->carries_text && (!is_text_within(m["text"], 0, protocol::kNoteTextMax, false) ||
+                              !is_text_within(m["text"], 1, protocol::kNoteTextMax, true)))
     return false;
   if (m.contains("drawing") != kind->carries_drawing) return false;
   return !kind->carries_drawing || is_valid_drawing(m["drawing"]);

@@ -1,6 +1,11 @@
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { defineConfig } from "vitest/config";
+import { GENERATED_DIR, SHARED_DIR, writeSharedTables } from "./tables/shared-tables.ts";
+
+// The protocol's shared tables as typed modules (ui/tables/generated), written before anything
+// imports them: the build, the dev server and the tests all load this file first.
+writeSharedTables(SHARED_DIR, GENERATED_DIR);
 
 // The update site this build trusts: the native build's settings when it runs the web build
 // (NOOKLING_UPDATE_SITE names them), else the shared defaults both builds start from.

@@ -9,11 +9,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "protocol/text_limits.h"
+
 namespace nookling::relay::pet {
 
 inline constexpr std::array<std::string_view, 2> kKinds{"cat", "dog"};
 inline constexpr std::array<std::string_view, 4> kCareKinds{"feed", "play", "clean", "sleep"};
-inline constexpr std::size_t kNameMax = 16;  // UTF-16 code units after trimming
+inline constexpr std::size_t kNameMax = protocol::kPetNameMax;  // UTF-16 code units after trimming
 
 struct Decoration {
   std::string_view name;

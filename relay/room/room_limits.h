@@ -5,16 +5,19 @@
 #include <cstdint>
 #include <cstddef>
 
+#include "protocol/text_limits.h"
+
 namespace nookling::relay::room {
 
-// Texts, in UTF-16 code units after trimming, as the request catalogue has them.
-inline constexpr std::size_t kMessageTextMax = 2000;  // a chat message, a private turn
-inline constexpr std::size_t kMemoryTextMax = 300;
-inline constexpr std::size_t kGoalTextMax = 500;
-inline constexpr std::size_t kShareTextMax = 500;
-inline constexpr std::size_t kAgreementTextMax = 300;
-inline constexpr std::size_t kSearchQueryMax = 100;
-inline constexpr std::size_t kDayTitleMax = 24;
+// Texts, in UTF-16 code units after trimming, as the request catalogue has them; the limits live
+// in config/shared/text-limits.json, which the panel's fields read too.
+using protocol::kAgreementTextMax;
+using protocol::kDayTitleMax;
+using protocol::kGoalTextMax;
+using protocol::kMemoryTextMax;
+using protocol::kMessageTextMax;  // a chat message, a private turn
+using protocol::kSearchQueryMax;
+using protocol::kShareTextMax;
 
 // Shared days, proposed or confirmed, per pair (the panel tells the user of this limit).
 inline constexpr std::int64_t kSharedDaysMax = 20;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "config/app_context.h"
+#include "protocol/profile_words.h"
 #include "src/main/commands.h"
 
 namespace nookling {
@@ -40,15 +41,9 @@ constexpr std::string_view kOpenPanelText = "打开互动面板";
 constexpr std::string_view kTogglePetText = "隐藏 / 显示桌宠";
 constexpr std::string_view kQuitText = "退出";
 
-struct Choice {
-  std::string_view key;
-  std::string_view text;
-};
-
-constexpr std::array<Choice, 5> kMoods = {{
-    {"normal", "平常"}, {"happy", "开心"}, {"sad", "低落"}, {"tired", "疲惫"}, {"miss", "想你"}}};
-constexpr std::array<Choice, 4> kActivities = {{
-    {"free", "有空"}, {"focus", "专注中"}, {"meeting", "会议中"}, {"rest", "休息中"}}};
+// The moods and activities with their labels, from config/shared/profile-words.json.
+using protocol::kActivityLabels;
+using protocol::kMoodLabels;
 constexpr std::array<int, 4> kOpacityPercents = {100, 80, 60, 30};
 
 std::string_view product_name() { return config::package_identity().product_name; }
@@ -58,9 +53,10 @@ MenuEntry item(std::string_view id, std::string_view text, std::string_view acce
 }
 
 template <std::size_t N>
-MenuEntry choice_submenu(std::string_view title, std::string_view prefix, const std::array<Choice, N>& choices) {
+MenuEntry choice_submenu(std::string_view title, std::string_view prefix,
+                          const std::array<protocol::Labelled, N>& choices) {
   Menu items;
-  for (const Choice& choice : choices) items.push_back(item(std::string(prefix) + std::string(choice.key), choice.text));
+  for (const auto& choice : choices) items.push_back(item(std::string(prefix) + std::string(choice.id), choice.label));
   return MenuEntry::submenu(std::string(title), std::move(items));
 }
 
@@ -163,8 +159,8 @@ shell::Menu pet_context_menu() {
       item(sections::kDays, "我们的小日子"),
       item(sections::kGames, "一起玩 · 默契翻牌"),
       item(sections::kAvatar, "切换人物 / 预览状态"),
-      choice_submenu("我的心情 · 分享 1 小时", kMoodPrefix, kMoods),
-      choice_submenu("我正在做什么 · 分享 1 小时", kActivityPrefix, kActivities),
+      choice_submenu("我的心情 · 分享 1 小时", kMoodPrefix, kMoodLabels),
+      choice_submenu("我正在做什么 · 分享 1 小时", kActivityPrefix, kActivityLabels),
       opacity_submenu(),
       item(kInteract, "切换可交互 / 鼠标穿透"),
       item(kVisible, kTogglePetText),

@@ -1,22 +1,12 @@
 // Chinese labels of the moods and activities of a profile and the caption of each action kind.
 // The key order is the order in which screens list them.
+import * as ProfileWords from "../tables/generated/profile-words";
 import type { ActionKind } from "./action-kinds";
 import type { Activity, Mood } from "./records";
 
-export const MoodLabels: Readonly<Record<Mood, string>> = Object.freeze({
-  normal: "平常",
-  happy: "开心",
-  sad: "低落",
-  tired: "疲惫",
-  miss: "想你",
-});
-
-export const ActivityLabels: Readonly<Record<Activity, string>> = Object.freeze({
-  free: "有空",
-  focus: "专注中",
-  meeting: "会议中",
-  rest: "休息中",
-});
+// From config/shared/profile-words.json, which the program's menus read too.
+export const MoodLabels: Readonly<Record<Mood, string>> = Object.freeze({ ...ProfileWords.MoodLabels });
+export const ActivityLabels: Readonly<Record<Activity, string>> = Object.freeze({ ...ProfileWords.ActivityLabels });
 
 export const ActionCaptions: Readonly<Record<ActionKind, string>> = Object.freeze({
   pat: "给你摸摸头",

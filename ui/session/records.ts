@@ -1,6 +1,8 @@
 // The session snapshot and the records it carries. The session window owns the one snapshot;
 // the pet window and the panel hold read-only copies. The session window reads what the service
 // sends into these types at its wire boundary (./wire), so they hold for every snapshot.
+import { Drawing as DrawingTable } from "../tables/generated/drawing-table";
+import { Activities, Avatars, BusyActivities, Moods, ProfileColors } from "../tables/generated/profile-words";
 import type { ActionKind } from "./action-kinds";
 
 export type Uuid = string;
@@ -10,10 +12,8 @@ export type Time = number;
 /** A local calendar date written as YYYY-MM-DD. */
 export type DateText = string;
 
-export const Moods = ["normal", "happy", "sad", "tired", "miss"] as const;
-export const Activities = ["free", "focus", "meeting", "rest"] as const;
-export const Avatars = ["cloud", "cool-cat"] as const;
-export const ProfileColors = ["peach", "sage", "lavender"] as const;
+// The words of a shared status, from config/shared/profile-words.json (the relay reads it too).
+export { Activities, Avatars, Moods, ProfileColors };
 export type Mood = (typeof Moods)[number];
 export type Activity = (typeof Activities)[number];
 export type Avatar = (typeof Avatars)[number];
@@ -187,10 +187,11 @@ export interface Garden {
   plant?: Plant;
 }
 
-export const StrokeColors = ["#604c47", "#db867e", "#dfa955", "#89a48b", "#8999bb", "#fffaf3"] as const;
-export const StrokeWidths = [3, 7, 14, 28] as const;
-export const DRAWING_WIDTH = 512;
-export const DRAWING_HEIGHT = 400;
+// The pens, widths and sheet of a drawing, from config/shared/drawing.json.
+export const StrokeColors = DrawingTable.pens;
+export const StrokeWidths = DrawingTable.widths;
+export const DRAWING_WIDTH = DrawingTable.width;
+export const DRAWING_HEIGHT = DrawingTable.height;
 
 export interface Stroke {
   color: (typeof StrokeColors)[number];
@@ -277,7 +278,8 @@ export function defaultProfile(): Profile {
   return { avatar: "cloud", nickname: "小云朵", color: "peach", mood: "normal", activity: "free", expires: 0, updated: 0 };
 }
 
-// "meeting" and "rest" hold back instant interactions; a missing profile is never busy.
+// The table's busy activities ("meeting" and "rest") hold back instant interactions; a missing
+// profile is never busy.
 export function isBusy(profile: Profile | null | undefined): boolean {
-  return profile != null && (profile.activity === "meeting" || profile.activity === "rest");
+  return profile != null && (BusyActivities as readonly Activity[]).includes(profile.activity);
 }

@@ -2,6 +2,9 @@
 // sending (the date text, the shared day and the drawing); the rest describe the contract with
 // the relay service. Text lengths count UTF-16 code units, as JavaScript's `length` does.
 import { z } from "zod";
+import { Drawing as DrawingTable } from "../tables/generated/drawing-table";
+import { StatusDurations } from "../tables/generated/profile-words";
+import { TextLimits } from "../tables/generated/text-limits";
 import { ActionKinds } from "./action-kinds";
 import { findCity } from "./cities";
 import {
@@ -42,7 +45,7 @@ function units(min: number, max: number, trim = true) {
 }
 
 // 1 to `max` UTF-16 code units after trimming.
-function messageText(max = 2000) {
+function messageText(max: number = TextLimits.messageText) {
   return units(1, max);
 }
 
@@ -58,7 +61,7 @@ export const DateString = z
 
 export const SharedDaySchema = z
   .strictObject({
-    title: units(1, 24),
+    title: units(1, TextLimits.dayTitle),
     date: DateString,
     kind: z.enum(DayKinds),
     annual: z.boolean(),
@@ -70,7 +73,7 @@ const timeInteger = z.number().int().min(0).max(Number.MAX_SAFE_INTEGER);
 
 export const ProfileSchema = z.strictObject({
   avatar: z.enum(Avatars).optional(),
-  nickname: units(1, 16),
+  nickname: units(1, TextLimits.nickname),
   color: z.enum(ProfileColors),
   mood: z.enum(Moods),
   activity: z.enum(Activities),
@@ -78,10 +81,10 @@ export const ProfileSchema = z.strictObject({
   updated: timeInteger,
 });
 
-export const DRAWING_MAX_STROKES = 100;
-export const DRAWING_MAX_STROKE_POINTS = 1200;
-export const DRAWING_MAX_POINTS = 5000;
-export const DRAWING_MAX_JSON_CHARS = 160_000;
+export const DRAWING_MAX_STROKES = DrawingTable.maxStrokes;
+export const DRAWING_MAX_STROKE_POINTS = DrawingTable.maxStrokePoints;
+export const DRAWING_MAX_POINTS = DrawingTable.maxPoints;
+export const DRAWING_MAX_JSON_CHARS = DrawingTable.maxText;
 
 const StrokeSchema = z.strictObject({
   color: z.enum(StrokeColors),
@@ -117,7 +120,7 @@ export const GiftNoteSchema = units(0, 480).refine((note) => codePoints(note) <=
 const sources = z.array(UuidSchema).min(1).max(8);
 
 export const SuggestionSchema = z.discriminatedUnion("kind", [
-  z.strictObject({ kind: z.literal("memory"), text: messageText(300), sources }),
+  z.strictObject({ kind: z.literal("memory"), text: messageText(TextLimits.memoryText), sources }),
   z.strictObject({ kind: z.literal("day"), day: SharedDaySchema, sources }),
 ]);
 
@@ -136,20 +139,20 @@ export const CommandSchema = z.discriminatedUnion("op", [
   op("chat.send", { id, text: messageText() }),
   op("chat.delete", { id }),
   op("chat.locate", { id }),
-  op("chat.search", { query: units(0, 100) }),
+  op("chat.search", { query: units(0, TextLimits.searchQuery) }),
   op("ai.ask", { question: messageText() }),
   op("ai.assist", { purpose: z.enum(["memory", "dates", "recall"]) }),
-  op("memory.propose", { text: messageText(300) }),
+  op("memory.propose", { text: messageText(TextLimits.memoryText) }),
   op("memory.accept", { id }),
   op("memory.delete", { id }),
-  op("task.create", { goal: messageText(500) }),
-  op("task.invite", { id, goal: messageText(500) }),
+  op("task.create", { goal: messageText(TextLimits.goalText) }),
+  op("task.invite", { id, goal: messageText(TextLimits.goalText) }),
   op("task.respond", { id, accept }),
   op("task.talk", { id, text: messageText() }),
-  op("task.share", { id, text: messageText(500) }),
-  op("task.agree", { id, text: messageText(300) }),
+  op("task.share", { id, text: messageText(TextLimits.shareText) }),
+  op("task.agree", { id, text: messageText(TextLimits.agreementText) }),
   op("task.close", { id }),
-  op("pet.adopt", { kind: z.enum(PetKinds), name: units(1, 16) }),
+  op("pet.adopt", { kind: z.enum(PetKinds), name: units(1, TextLimits.petName) }),
   op("pet.respond", { accept }),
   op("pet.care", { kind: z.enum(PetCareKinds) }),
   op("pet.decorate", { decoration: z.enum(PetDecorations) }),
@@ -176,7 +179,7 @@ export const CommandSchema = z.discriminatedUnion("op", [
   ),
   op("profile.set", {
     profile: ProfileSchema.omit({ expires: true, updated: true }),
-    duration: literals([30, 60, 120, 480]),
+    duration: literals(StatusDurations),
   }),
   op("day.add", { day: SharedDaySchema }),
   op("day.accept", { id }),
@@ -184,7 +187,7 @@ export const CommandSchema = z.discriminatedUnion("op", [
   op("action.send", {
     id,
     kind: z.enum(ActionKinds),
-    text: units(0, 480, false).optional(),
+    text: units(0, TextLimits.noteText, false).optional(),
     drawing: DrawingSchema.optional(),
     replyTo: id.optional(),
   }),

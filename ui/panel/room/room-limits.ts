@@ -1,9 +1,12 @@
-// Maximum lengths of the room's input fields, in UTF-16 code units as a field counts them.
-export const CHAT_MAX = 2000;
-export const SEARCH_MAX = 100;
-export const MEMORY_MAX = 300;
-export const DAY_TITLE_MAX = 24;
-export const TASK_GOAL_MAX = 500;
-export const TASK_TALK_MAX = 2000;
-export const TASK_SHARE_MAX = 500;
-export const TASK_STEP_MAX = 300;
+// Maximum lengths of the room's input fields, in UTF-16 code units as a field counts them (the
+// limits of config/shared/text-limits.json, which the relay checks too).
+import { TextLimits } from "../../tables/generated/text-limits";
+
+export const CHAT_MAX = TextLimits.messageText;
+export const SEARCH_MAX = TextLimits.searchQuery;
+export const MEMORY_MAX = TextLimits.memoryText;
+export const DAY_TITLE_MAX = TextLimits.dayTitle;
+export const TASK_GOAL_MAX = TextLimits.goalText;
+export const TASK_TALK_MAX = TextLimits.messageText;
+export const TASK_SHARE_MAX = TextLimits.shareText;
+export const TASK_STEP_MAX = TextLimits.agreementText;
