@@ -11,12 +11,13 @@ const root = import.meta.dirname;
 // What each folder may import besides itself. A new folder gets its line here.
 const mayImport: Readonly<Record<string, readonly string[]>> = {
   base: [],
+  tables: [],
   shell: ["base"],
-  session: ["base", "shell"],
-  figures: ["base", "shell", "session"],
-  pet: ["base", "shell", "session", "figures"],
-  diagnostics: ["base", "shell", "session"],
-  panel: ["base", "shell", "session", "figures", "diagnostics"],
+  session: ["base", "tables", "shell"],
+  figures: ["base", "tables", "shell", "session"],
+  pet: ["base", "tables", "shell", "session", "figures"],
+  diagnostics: ["base", "tables", "shell", "session"],
+  panel: ["base", "tables", "shell", "session", "figures", "diagnostics"],
   art: ["base", "figures"],
 };
 

@@ -6,10 +6,11 @@ import { Activities, Moods, type Profile, type Snapshot } from "../session/recor
 import type { SessionCommand } from "../session/schemas";
 import { ColorChoices, StatusDurationLabels, StatusDurations, type StatusDuration } from "./avatar-choices";
 import { AvatarOptions } from "./avatar-options";
+import { TextLimits } from "../tables/generated/text-limits";
 import { MenuField } from "./menu-field";
 import type { StatusSaving } from "./use-status-saving";
 
-export const NICKNAME_MAX = 16;
+export const NICKNAME_MAX = TextLimits.nickname;
 
 interface Props {
   s: Snapshot;
