@@ -1,6 +1,5 @@
 #include "relay/status_ops.h"
 
-#include "relay/error_codes.h"
 #include "relay/profile_rules.h"
 #include "relay/relay_log.h"
 #include "relay/session_state.h"

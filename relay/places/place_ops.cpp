@@ -6,7 +6,6 @@
 #include "relay/places/city_table.h"
 #include "relay/places/place_rule.h"
 #include "relay/places/place_store.h"
-#include "relay/relay_log.h"
 #include "relay/session_state.h"
 #include "relay/storage_failure.h"
 #include "relay/weather/weather_limits.h"

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "relay/error_codes.h"
-#include "relay/relay_log.h"
 #include "relay/room/room_limits.h"
 #include "relay/session_state.h"
 #include "relay/storage_failure.h"

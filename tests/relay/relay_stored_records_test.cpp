@@ -53,23 +53,7 @@ TEST(StoredJson, ReadsWhatWasWrittenAndNamesWhatIsDamaged) {
   EXPECT_FALSE(read_stored_strings(R"({"a":"b"})", "a list"));
 }
 
-class DamagedRecords : public ::testing::Test {
- protected:
-  void SetUp() override {
-    set_log_quiet(true);
-    dir_ = testing::make_temp_dir();
-    auto storage = Storage::open(dir_);
-    ASSERT_TRUE(storage) << storage.error();
-    storage_ = std::move(storage).value();
-  }
-  void TearDown() override {
-    storage_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string dir_;
-  std::unique_ptr<Storage> storage_;
-};
+using DamagedRecords = testing::StorageFixture;
 
 TEST_F(DamagedRecords, EachStoreLeavesTheDamagedPartOutAndKeepsTheRow) {
   struct Case {
