@@ -4,6 +4,7 @@
 #include "relay/error_codes.h"
 #include "relay/relay_log.h"
 #include "relay/session_state.h"
+#include "relay/storage_failure.h"
 
 namespace nookling::relay {
 
@@ -16,11 +17,6 @@ int phase_rank(std::string_view phase) {
   if (phase == "received") return 1;
   if (phase == "shown") return 2;
   return 0;
-}
-
-Answer storage_failure(const Status& status) {
-  log_line("storage failure: " + status.error());
-  return refuse(codes::kCapacity);
 }
 
 void mark_replied(Relay& relay, const std::string& id, const std::string& pair, const std::string& replier) {
@@ -121,7 +117,7 @@ Answer letter_delete(Relay& relay, const std::string& device, const json& reques
 void expire_actions(Relay& relay) {
   std::int64_t now = relay.now();
   relay.instants.expire(now);
-  if (auto status = relay.storage.delete_expired_actions(now); !status) log_line("storage failure: " + status.error());
+  if (auto status = relay.storage.delete_expired_actions(now); !status) log_storage_failure(status.error());
 }
 
 }  // namespace nookling::relay

@@ -3,6 +3,7 @@
 #include "relay/error_codes.h"
 #include "relay/random_ids.h"
 #include "relay/relay_log.h"
+#include "relay/storage_failure.h"
 
 namespace nookling::relay {
 
@@ -17,10 +18,8 @@ Answer telemetry_record(Relay& relay, const std::string& device, const json& req
 }
 
 Answer telemetry_preference(Relay& relay, const std::string& device, const json& request) {
-  if (auto status = relay.storage.set_telemetry(device, request["enabled"].get<bool>()); !status) {
-    log_line("storage failure: " + status.error());
-    return refuse(codes::kCapacity);
-  }
+  if (auto status = relay.storage.set_telemetry(device, request["enabled"].get<bool>()); !status)
+    return storage_failure(status);
   return json::object();
 }
 

@@ -18,7 +18,7 @@ void GroupCommit::begin_request(std::weak_ptr<Outlet> caller, std::string device
     // IMMEDIATE takes the write lock at once, so another writer (the provisioning command)
     // waits for this batch instead of making its first write fail.
     if (auto begun = db_.prepare("BEGIN IMMEDIATE").run(); !begun) {
-      log_line("storage failure: " + begun.error());
+      log_storage_failure(begun.error());
       return;  // this request runs on its own, committed statement by statement
     }
     open_ = true;
@@ -38,7 +38,7 @@ void GroupCommit::end_request(std::string rid, std::string op) {
   // Some failures (a full disk, an I/O error) make SQLite roll the whole transaction back by
   // itself; what the batch holds then answers with the failure at once.
   if (!db_.in_transaction()) {
-    log_line("storage failure: the batch's transaction was rolled back");
+    log_storage_failure("the batch's transaction was rolled back");
     finish(false);
   }
 }
@@ -51,7 +51,7 @@ void GroupCommit::settle() {
   if (!open_) return;
   Status committed = db_.prepare("COMMIT").run();
   if (!committed) {
-    log_line("storage failure: " + committed.error());
+    log_storage_failure(committed.error());
     if (db_.in_transaction()) (void)db_.exec("ROLLBACK");
   }
   finish(committed.ok());

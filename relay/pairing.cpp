@@ -6,6 +6,7 @@
 #include "relay/random_ids.h"
 #include "relay/relay_log.h"
 #include "relay/session_state.h"
+#include "relay/storage_failure.h"
 
 namespace nookling::relay {
 
@@ -28,8 +29,7 @@ std::string verification_phrase() {
 
 Answer stored(const Status& status) {
   if (status) return json::object();
-  log_line("storage failure: " + status.error());
-  return refuse(codes::kCapacity);
+  return storage_failure(status);
 }
 
 }  // namespace

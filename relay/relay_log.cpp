@@ -68,4 +68,6 @@ LogCounts log_counts() {
   return log().counts;
 }
 
+void log_storage_failure(std::string_view why) { log_line("storage failure: " + std::string(why)); }
+
 }  // namespace nookling::relay

@@ -11,7 +11,10 @@ namespace nookling::relay {
 void log_line(std::string_view text);
 // The server's own start and stop, always written.
 void log_always(std::string_view text);
-void set_log_quiet(bool quiet);  // tests and benchmarks keep their output clean
+void set_log_quiet(bool quiet);
+// A write the database refused, the same line wherever it happens; requests answer it with
+// storage_failure (storage_failure.h).
+void log_storage_failure(std::string_view why);  // tests and benchmarks keep their output clean
 
 // Since the process started; quiet lines count as written.
 struct LogCounts {

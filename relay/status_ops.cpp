@@ -1,9 +1,9 @@
 #include "relay/status_ops.h"
 
-#include "relay/error_codes.h"
 #include "relay/profile_rules.h"
 #include "relay/relay_log.h"
 #include "relay/session_state.h"
+#include "relay/storage_failure.h"
 #include "relay/text_rules.h"
 
 namespace nookling::relay {
@@ -13,10 +13,7 @@ using nlohmann::json;
 namespace {
 
 Answer saved(Relay& relay, const std::string& device, const Status& status) {
-  if (!status) {
-    log_line("storage failure: " + status.error());
-    return refuse(codes::kCapacity);
-  }
+  if (!status) return storage_failure(status);
   push_pair_state(relay, device);
   return json::object();
 }
@@ -67,7 +64,7 @@ void expire_profiles(Relay& relay) {
     auto row = relay.storage.device(device);
     if (!row) continue;
     if (auto status = relay.storage.set_profile(device, effective_profile(row->profile, relay.now())); !status) {
-      log_line("storage failure: " + status.error());
+      log_storage_failure(status.error());
       continue;
     }
     push_pair_state(relay, device);

@@ -8,6 +8,7 @@
 #include "relay/pet/pet_store.h"
 #include "relay/random_ids.h"
 #include "relay/room/room_store.h"
+#include "relay/stored_json.h"
 
 namespace nookling::relay {
 
@@ -72,9 +73,9 @@ CREATE INDEX IF NOT EXISTS actions_pair ON actions(pair);
 CREATE INDEX IF NOT EXISTS actions_expires ON actions(expires);
 )sql";
 
-json parse_stored(const std::string& text) {
-  if (text.empty()) return nullptr;
-  return json::parse(text, nullptr, false);  // a damaged value reads as discarded, never throws
+// Null until the person shares a status; a damaged one reads as none shared.
+json read_profile(Statement& s, int column) {
+  return s.is_null(column) ? json() : stored_json_or_null(s.text(column), StoredShape::kObject, "a device's profile");
 }
 
 ActionRow read_action(Statement& s) {
@@ -84,7 +85,7 @@ ActionRow read_action(Statement& s) {
   row.sender = s.text(2);
   row.recipient = s.text(3);
   row.letter = s.integer(4) != 0;
-  row.record = parse_stored(s.text(5));
+  row.record = stored_json_or_null(s.text(5), StoredShape::kObject, "an action's record");  // null: listed nowhere
   row.at = s.integer(6);
   row.expires = s.integer(7);
   row.phase = s.text(8);
@@ -148,8 +149,7 @@ std::optional<DeviceRow> Storage::read_device(Statement& s) {
   d.label = s.text(3);
   d.created = s.integer(4);
   d.dnd = s.integer(5) != 0;
-  d.profile = s.is_null(6) ? json(nullptr) : parse_stored(s.text(6));
-  if (d.profile.is_discarded()) d.profile = nullptr;
+  d.profile = read_profile(s, 6);
   return d;
 }
 
@@ -169,9 +169,7 @@ std::optional<DevicePresence> Storage::presence(const std::string& id) {
   auto s = db_.prepare("SELECT dnd, profile FROM devices WHERE id = ?");
   s.bind(1, id);
   if (!s.step()) return std::nullopt;
-  DevicePresence presence{s.integer(0) != 0, s.is_null(1) ? json(nullptr) : parse_stored(s.text(1))};
-  if (presence.profile.is_discarded()) presence.profile = nullptr;
-  return presence;
+  return DevicePresence{s.integer(0) != 0, read_profile(s, 1)};
 }
 
 Status Storage::set_dnd(const std::string& id, bool dnd) {

@@ -1,5 +1,7 @@
 #include "relay/days/day_store.h"
 
+#include "relay/stored_json.h"
+
 namespace nookling::relay {
 
 using nlohmann::json;
@@ -25,7 +27,8 @@ END;
 constexpr const char* kColumns = "id, creator, day, accepted, at";
 
 DayRow read_day(Statement& s) {
-  return {s.text(0), s.text(1), json::parse(s.text(2), nullptr, false), s.integer(3) != 0, s.integer(4)};
+  return {s.text(0), s.text(1), stored_json_or_null(s.text(2), StoredShape::kObject, "a shared day"), s.integer(3) != 0,
+          s.integer(4)};
 }
 
 }  // namespace

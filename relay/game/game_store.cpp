@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "relay/stored_json.h"
+
 namespace nookling::relay {
 
 using nlohmann::json;
@@ -57,10 +59,7 @@ std::optional<GameRow> GameStore::game(const std::string& pair, std::int64_t now
   s.bind(1, pair).bind(2, now);
   if (!s.step()) return std::nullopt;
   GameRow row{s.text(0), s.text(1), s.text(2), {}, s.integer(4), s.integer(5), s.integer(6), s.integer(7)};
-  json questions = json::parse(s.text(3), nullptr, false);
-  if (questions.is_array())
-    for (const auto& q : questions)
-      if (q.is_string()) row.questions.push_back(q.get<std::string>());
+  if (auto questions = read_stored_strings(s.text(3), "a game's questions")) row.questions = std::move(questions).value();
   return row;
 }
 

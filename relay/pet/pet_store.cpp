@@ -1,6 +1,7 @@
 #include "relay/pet/pet_store.h"
 
 #include "relay/pet/pet_rules.h"
+#include "relay/stored_json.h"
 
 namespace nookling::relay {
 
@@ -141,7 +142,8 @@ std::vector<PetPhotoRow> PetStore::photos(const std::string& pair) {
   s.bind(1, pair);
   std::vector<PetPhotoRow> rows;
   while (s.step())
-    rows.push_back({s.text(0), s.integer(1), s.text(2), s.text(3), s.text(4), json::parse(s.text(5), nullptr, false)});
+    rows.push_back({s.text(0), s.integer(1), s.text(2), s.text(3), s.text(4),
+                    stored_json_or_null(s.text(5), StoredShape::kObject, "a pet photo's profiles")});
   return rows;
 }
 

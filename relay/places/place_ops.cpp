@@ -6,8 +6,8 @@
 #include "relay/places/city_table.h"
 #include "relay/places/place_rule.h"
 #include "relay/places/place_store.h"
-#include "relay/relay_log.h"
 #include "relay/session_state.h"
+#include "relay/storage_failure.h"
 #include "relay/weather/weather_limits.h"
 #include "relay/weather/weather_service.h"
 
@@ -59,10 +59,7 @@ Answer place_set(Relay& relay, const std::string& device, const json& request) {
   PlaceStore store(relay.storage.database());
   Status saved = choice->city ? store.set(link->pair, {device, *choice->city, choice->weather}, relay.now())
                               : store.clear(device);
-  if (!saved) {
-    log_line("storage failure: " + saved.error());
-    return refuse(codes::kCapacity);
-  }
+  if (!saved) return storage_failure(saved);
   push_pair_state(relay, device);
   return json::object();
 }

@@ -2,8 +2,6 @@
 
 #include <boost/asio/post.hpp>
 
-#include <algorithm>
-
 #include "relay/error_codes.h"
 
 namespace nookling::relay {
@@ -11,19 +9,12 @@ namespace nookling::relay {
 Assistant::Assistant(boost::asio::any_io_executor loop, std::unique_ptr<AssistantProvider> provider,
                      std::int64_t daily_limit, std::size_t workers)
     : loop_(std::move(loop)), provider_(std::move(provider)), daily_limit_(daily_limit) {
-  if (!provider_) return;
-  for (std::size_t i = 0; i < std::max<std::size_t>(workers, 1); ++i) workers_.emplace_back([this] { work(); });
+  if (provider_) workers_.start(workers);
 }
 
 Assistant::~Assistant() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-    for (auto& queued : queue_) queued.cancelled->store(true);
-    for (auto& flag : in_flight_) flag->store(true);
-  }
-  wake_.notify_all();
-  for (auto& worker : workers_) worker.join();
+  // A provider call under way gives up; its outcome, like every queued job, is dropped.
+  workers_.stop([](Queued& queued) { queued.cancelled->store(true); });
 }
 
 const AssistantJob* Assistant::running(const std::string& pair) const {
@@ -36,11 +27,7 @@ void Assistant::start(AssistantJob job, Finish finish) {
   job.serial = next_serial_++;
   auto cancelled = std::make_shared<std::atomic<bool>>(false);
   running_[job.pair] = Running{job, std::move(finish), cancelled};
-  {
-    std::lock_guard lock(mutex_);
-    queue_.push_back(Queued{std::move(job), cancelled});
-  }
-  wake_.notify_one();
+  workers_.push(Queued{std::move(job), cancelled});
 }
 
 std::optional<AssistantJob> Assistant::cancel_if(const std::string& pair,
@@ -53,26 +40,11 @@ std::optional<AssistantJob> Assistant::cancel_if(const std::string& pair,
   return job;
 }
 
-void Assistant::work() {
-  while (true) {
-    Queued queued;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (stopping_) return;
-      queued = std::move(queue_.front());
-      queue_.pop_front();
-      in_flight_.push_back(queued.cancelled);
-    }
-    Expected<std::string> outcome = queued.cancelled->load()
-                                        ? Expected<std::string>(fail(std::string(codes::kAiCancelled)))
-                                        : provider_->complete(queued.job.request, *queued.cancelled);
-    {
-      std::lock_guard lock(mutex_);
-      std::erase(in_flight_, queued.cancelled);
-    }
-    deliver(queued, std::move(outcome));
-  }
+void Assistant::run(Queued& queued) {
+  Expected<std::string> outcome = queued.cancelled->load()
+                                      ? Expected<std::string>(fail(std::string(codes::kAiCancelled)))
+                                      : provider_->complete(queued.job.request, *queued.cancelled);
+  deliver(queued, std::move(outcome));
 }
 
 void Assistant::deliver(const Queued& queued, Expected<std::string> outcome) {

@@ -6,19 +6,15 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
-#include <vector>
 
+#include "relay/background_worker.h"
 #include "relay/room/assistant_provider.h"
 #include "relay/room/chat_completions_client.h"
 
@@ -77,7 +73,7 @@ class Assistant {
     AssistantJob job;
     std::shared_ptr<std::atomic<bool>> cancelled;
   };
-  void work();
+  void run(Queued& queued);
   void deliver(const Queued& queued, Expected<std::string> outcome);
 
   boost::asio::any_io_executor loop_;
@@ -85,13 +81,7 @@ class Assistant {
   std::int64_t daily_limit_;
   std::uint64_t next_serial_ = 1;
   std::map<std::string, Running> running_;  // by pair; event-loop thread only
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Queued> queue_;
-  std::vector<std::shared_ptr<std::atomic<bool>>> in_flight_;
-  bool stopping_ = false;
-  std::vector<std::thread> workers_;
+  BackgroundWorker<Queued> workers_{[this](Queued& queued) { run(queued); }};
 };
 
 }  // namespace nookling::relay

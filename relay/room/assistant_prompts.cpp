@@ -12,6 +12,7 @@
 #include "relay/request_rules.h"
 #include "relay/room/room_limits.h"
 #include "relay/text_rules.h"
+#include "src/base/json_text.h"
 
 namespace nookling::relay {
 
@@ -73,7 +74,7 @@ json parse_object(const std::string& answer) {
     if (first_break != std::string::npos && last_fence > first_break)
       text = text.substr(first_break + 1, last_fence - first_break - 1);
   }
-  json parsed = json::parse(text, nullptr, false);
+  json parsed = parse_json_text(text);  // the model's text is outside input like the reply around it
   return parsed.is_object() ? parsed : json();
 }
 

@@ -19,7 +19,7 @@ std::vector<std::string> audience(RoomStore& store, const AssistantJob& job) {
 
 void set_error(RoomStore& store, const AssistantJob& job, const std::optional<std::string>& code) {
   for (const auto& user : audience(store, job)) {
-    if (auto saved = store.set_ai_error(job.pair, user, code); !saved) log_line("storage failure: " + saved.error());
+    if (auto saved = store.set_ai_error(job.pair, user, code); !saved) log_storage_failure(saved.error());
   }
 }
 
@@ -76,7 +76,7 @@ void finish(Relay& relay, const AssistantJob& job, Expected<std::string> outcome
     error = std::string(codes::kAiCancelled);
   } else if (auto stored = store_answer(relay, store, job, outcome.value()); !stored) {
     error = stored.error().rfind("AI_", 0) == 0 ? stored.error() : std::string(codes::kAiUnavailable);
-    if (stored.error().rfind("AI_", 0) != 0) log_line("storage failure: " + stored.error());
+    if (stored.error().rfind("AI_", 0) != 0) log_storage_failure(stored.error());
   }
   log_line("assistant pair=" + job.pair + " purpose=" + job.purpose + " outcome=" + (error ? *error : "ok"));
   set_error(store, job, error);

@@ -8,6 +8,7 @@
 #include "relay/error_codes.h"
 #include "relay/http/http_client.h"
 #include "relay/text_rules.h"
+#include "src/base/json_text.h"
 
 namespace nookling::relay {
 
@@ -24,7 +25,8 @@ Expected<std::string> read_answer(const HttpResponse& out) {
   if (out.status == 402) return fail(std::string(codes::kAiBalance));
   if (out.status == 429) return fail(std::string(codes::kAiRateLimit));
   if (out.status < 200 || out.status > 299) return fail(std::string(codes::kAiUnavailable));
-  json reply = json::parse(out.body, nullptr, false);
+  // Read as every text from outside is: a reply nested too deep is as invalid as one that is not JSON.
+  json reply = parse_json_text(out.body);
   if (!reply.is_object() || !reply.contains("choices") || !reply["choices"].is_array() || reply["choices"].empty())
     return fail(std::string(codes::kAiResponseInvalid));
   const json& choice = reply["choices"][0];

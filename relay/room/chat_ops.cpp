@@ -24,7 +24,7 @@ Answer chat_send(Relay& relay, const std::string& device, const json& request) {
   }
   if (store.message_id_taken(id)) return refuse(codes::kRoomInvalid);
   if (auto added = store.add_message(pair, {id, device, text, relay.now(), {}}); !added)
-    return room_storage_failure(added);
+    return storage_failure(added);
   return room_changed(relay, device, store.trim_messages(pair, room::kChatKept));
 }
 
@@ -48,7 +48,7 @@ Answer chat_locate(Relay& relay, const std::string& device, const json& request)
   // A message that is gone shows as an empty result, which the panel explains.
   SearchView view{"locate", request["id"].get<std::string>()};
   if (auto saved = room.value().store.set_view(room.value().link.pair, device, view); !saved)
-    return room_storage_failure(saved);
+    return storage_failure(saved);
   push_state(relay, device);
   return json::object();
 }
@@ -58,7 +58,7 @@ Answer chat_search(Relay& relay, const std::string& device, const json& request)
   if (!room) return refuse(room.error());
   SearchView view{"search", trimmed_member(request, "query")};
   if (auto saved = room.value().store.set_view(room.value().link.pair, device, view); !saved)
-    return room_storage_failure(saved);
+    return storage_failure(saved);
   push_state(relay, device);
   return json::object();
 }

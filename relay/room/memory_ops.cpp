@@ -21,7 +21,7 @@ Answer memory_propose(Relay& relay, const std::string& device, const json& reque
     // Proposing the same text again is the same proposal.
     if (store.memory_count(pair, false) >= room::kProposedMemoriesMax) return refuse(codes::kRoomLimit);
     if (auto added = store.add_memory(pair, {random_uuid(), device, text, false, relay.now()}); !added)
-      return room_storage_failure(added);
+      return storage_failure(added);
   }
   // A suggestion that has become a proposal is done.
   return room_changed(relay, device, store.drop_memory_suggestions(pair, text));

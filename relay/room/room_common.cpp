@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "relay/error_codes.h"
-#include "relay/relay_log.h"
 #include "relay/room/room_limits.h"
 #include "relay/session_state.h"
+#include "relay/storage_failure.h"
 #include "relay/text_rules.h"
 
 namespace nookling::relay {
@@ -16,13 +16,8 @@ Expected<RoomCall> open_room(Relay& relay, const std::string& device) {
   return RoomCall{*link, RoomStore(relay.storage.database())};
 }
 
-Answer room_storage_failure(const Status& status) {
-  log_line("storage failure: " + status.error());
-  return refuse(codes::kCapacity);
-}
-
 Answer room_changed(Relay& relay, const std::string& device, const Status& status) {
-  if (!status) return room_storage_failure(status);
+  if (!status) return storage_failure(status);
   push_pair_state(relay, device);
   return nlohmann::json::object();
 }

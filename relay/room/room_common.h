@@ -7,6 +7,7 @@
 
 #include "relay/relay_core.h"
 #include "relay/room/room_store.h"
+#include "relay/storage_failure.h"  // the answer to a failed write, for every room op
 
 namespace nookling::relay {
 
@@ -20,7 +21,6 @@ Expected<RoomCall> open_room(Relay& relay, const std::string& device);
 
 // After a change: both partners get their own `state`; a failed write answers CAPACITY.
 Answer room_changed(Relay& relay, const std::string& device, const Status& status);
-Answer room_storage_failure(const Status& status);
 // Pushes `state` to both members of a pairing (after work that no request caused).
 void push_room(Relay& relay, const std::string& pair);
 

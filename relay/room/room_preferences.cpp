@@ -14,7 +14,7 @@ Answer room_preferences(Relay& relay, const std::string& device, const json& req
   const PairLink& link = room.value().link;
   Consents before = store.consents(link.pair, device);
   Consents after{request["chatAI"].get<bool>(), request["tasks"].get<bool>()};
-  if (auto saved = store.set_consents(link.pair, device, after); !saved) return room_storage_failure(saved);
+  if (auto saved = store.set_consents(link.pair, device, after); !saved) return storage_failure(saved);
 
   if (before.chat_ai && !after.chat_ai) {
     // Whatever the assistant is reading of the pair's chat or memories stops now.
@@ -31,7 +31,7 @@ Answer room_preferences(Relay& relay, const std::string& device, const json& req
       if (task.owner == device || task.phase != "pending") continue;
       task.phase = "closed";
       task.at = now;
-      if (auto saved = store.update_task(task); !saved) return room_storage_failure(saved);
+      if (auto saved = store.update_task(task); !saved) return storage_failure(saved);
     }
   }
   return room_changed(relay, device, {});

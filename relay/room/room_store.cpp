@@ -4,6 +4,7 @@
 
 #include "relay/random_ids.h"
 #include "relay/room/room_limits.h"
+#include "relay/stored_json.h"
 
 namespace nookling::relay {
 
@@ -130,17 +131,10 @@ constexpr const char* kMessageColumns = "id, sender, text, at, citations";
 constexpr const char* kTaskColumns =
     "id, pair, owner, phase, goal, created, at, invited, proposal_from, proposal, agreement";
 
-std::vector<std::string> id_list(const std::string& stored) {
-  std::vector<std::string> ids;
-  json parsed = json::parse(stored, nullptr, false);
-  if (!parsed.is_array()) return ids;
-  for (const auto& item : parsed)
-    if (item.is_string()) ids.push_back(item.get<std::string>());
-  return ids;
-}
-
 RoomMessageRow read_message(Statement& s) {
-  return {s.text(0), s.text(1), s.text(2), s.integer(3), id_list(s.text(4))};
+  auto citations = read_stored_strings(s.text(4), "a message's citations");
+  return {s.text(0), s.text(1), s.text(2), s.integer(3),
+          citations ? std::move(citations).value() : std::vector<std::string>{}};
 }
 
 std::vector<RoomMessageRow> read_messages(Statement& s) {
@@ -344,8 +338,8 @@ std::vector<SuggestionRow> RoomStore::suggestions(const std::string& pair) {
   s.bind(1, pair);
   std::vector<SuggestionRow> rows;
   while (s.step()) {
-    json record = json::parse(s.text(2), nullptr, false);
-    if (record.is_object()) rows.push_back({s.text(0), s.text(1), std::move(record)});
+    auto record = read_stored_json(s.text(2), StoredShape::kObject, "an assistant's suggestion");
+    if (record) rows.push_back({s.text(0), s.text(1), std::move(record).value()});  // a damaged one is not offered
   }
   return rows;
 }

@@ -40,7 +40,7 @@ Answer task_create(Relay& relay, const std::string& device, const json& request)
   if (std::ranges::count_if(tasks, [&](const TaskRow& t) { return open_for(t, device); }) >= room::kOpenTasksMax)
     return refuse(codes::kRoomLimit);
   auto dropped = store.drop_ended_tasks(pair, room::kTasksKept - 1);
-  if (!dropped) return room_storage_failure(fail(dropped.error()));
+  if (!dropped) return storage_failure(fail(dropped.error()));
   bool partner_saw_one = false;
   for (const auto& gone : dropped.value()) {
     partner_saw_one = partner_saw_one || gone.invited != 0;
@@ -54,7 +54,7 @@ Answer task_create(Relay& relay, const std::string& device, const json& request)
   task.phase = "draft";
   task.goal = trimmed_member(request, "goal");
   task.created = task.at = now;
-  if (auto added = store.add_task(task); !added) return room_storage_failure(added);
+  if (auto added = store.add_task(task); !added) return storage_failure(added);
   if (partner_saw_one) return room_changed(relay, device, {});
   push_state(relay, device);  // a draft is the owner's alone
   return json::object();

@@ -7,6 +7,7 @@
 
 #include "relay/http/http_client.h"
 #include "relay/request_rules.h"
+#include "src/base/json_text.h"
 
 namespace nookling::relay {
 
@@ -55,7 +56,8 @@ class OpenMeteoClient final : public WeatherProvider {
 }  // namespace
 
 Expected<WeatherReading> read_open_meteo_answer(const std::string& body) {
-  json answer = json::parse(body, nullptr, false);
+  // Read as every text from outside is: an answer nested too deep is as malformed as one that is not JSON.
+  json answer = parse_json_text(body);
   if (!answer.is_object() || !answer.contains("current") || !answer["current"].is_object())
     return fail("malformed answer: no current conditions");
   if (answer.contains("current_units") && answer["current_units"].is_object()) {

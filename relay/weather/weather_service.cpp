@@ -10,17 +10,12 @@ namespace nookling::relay {
 WeatherService::WeatherService(boost::asio::any_io_executor loop, std::unique_ptr<WeatherProvider> provider,
                                Clock clock, Arrived arrived)
     : loop_(std::move(loop)), provider_(std::move(provider)), clock_(std::move(clock)), arrived_(std::move(arrived)) {
-  if (provider_) worker_ = std::thread([this] { work(); });
+  if (provider_) worker_.start(1);
 }
 
 WeatherService::~WeatherService() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  cancelled_ = true;
-  wake_.notify_all();
-  if (worker_.joinable()) worker_.join();
+  // A call under way gives up and its outcome is not stored; queued cities are dropped.
+  worker_.stop([this](Job&) { cancelled_ = true; });
 }
 
 CityWeather WeatherService::look(const City& city) {
@@ -28,11 +23,7 @@ CityWeather WeatherService::look(const City& city) {
   Entry& entry = entries_[std::string(city.id)];
   if (!entry.fetching && clock_() >= entry.next) {
     entry.fetching = true;
-    {
-      std::lock_guard lock(mutex_);
-      queue_.push_back({std::string(city.id), city.latitude, city.longitude});
-    }
-    wake_.notify_one();
+    worker_.push({std::string(city.id), city.latitude, city.longitude});
   }
   return {entry.reading, entry.fetching};
 }
@@ -44,22 +35,12 @@ bool WeatherService::sweep_due() {
   return true;
 }
 
-void WeatherService::work() {
-  while (true) {
-    Job job;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (stopping_) return;
-      job = std::move(queue_.front());
-      queue_.pop_front();
-    }
-    auto outcome = provider_->current(job.latitude, job.longitude, cancelled_);
-    if (cancelled_) return;
-    boost::asio::post(loop_, [this, city = std::move(job.city), outcome = std::move(outcome)]() mutable {
-      store(city, std::move(outcome));
-    });
-  }
+void WeatherService::fetch(const Job& job) {
+  auto outcome = provider_->current(job.latitude, job.longitude, cancelled_);
+  if (cancelled_) return;
+  boost::asio::post(loop_, [this, city = job.city, outcome = std::move(outcome)]() mutable {
+    store(city, std::move(outcome));
+  });
 }
 
 void WeatherService::store(const std::string& city, Expected<WeatherReading> outcome) {

@@ -6,17 +6,14 @@
 #include <boost/asio/any_io_executor.hpp>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
+#include "relay/background_worker.h"
 #include "relay/places/city_table.h"
 #include "relay/relay_core.h"
 #include "relay/weather/weather_provider.h"
@@ -57,7 +54,7 @@ class WeatherService {
     double latitude = 0;
     double longitude = 0;
   };
-  void work();
+  void fetch(const Job& job);
   void store(const std::string& city, Expected<WeatherReading> outcome);
 
   boost::asio::any_io_executor loop_;
@@ -67,12 +64,8 @@ class WeatherService {
   std::map<std::string, Entry, std::less<>> entries_;  // by city id; event-loop thread only
   std::int64_t next_sweep_ = 0;
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Job> queue_;
-  bool stopping_ = false;
   std::atomic<bool> cancelled_{false};  // set once, when the service goes
-  std::thread worker_;
+  BackgroundWorker<Job> worker_{[this](Job& job) { fetch(job); }};
 };
 
 }  // namespace nookling::relay

@@ -166,15 +166,32 @@ TEST_F(Assistant, ARecallIsAnAnswerInTheChatThatGoesWithWhatItCites) {
   EXPECT_EQ(ids_of(a_->room()["chat"]), std::vector<std::string>{other});
 }
 
-TEST_F(Assistant, ProviderFailuresShowAsTheRoomsErrorAndStillCount) {
+// The failure table below makes two calls a case, more than the default day's quota allows.
+class LargeQuota : public Assistant {
+ protected:
+  void SetUp() override {
+    daily_limit_ = 40;
+    Assistant::SetUp();
+  }
+};
+
+TEST_F(LargeQuota, ProviderFailuresShowAsTheRoomsErrorAndStillCount) {
   both_allow_chat();
   say(*a_, "我们下周见面吧");
   struct Case {
     FakeChatCompletions::Reply reply;
     std::string code;
   };
+  // Answers that would be read but for a member nested deeper than any text from outside may be.
+  const std::string too_deep = std::string(200, '[') + std::string(200, ']');
+  const std::string no_suggestions = json{{"suggestions", json::array()}}.dump();
+  const std::string deep_reply = json{{"choices", {{{"message", {{"role", "assistant"}, {"content", no_suggestions}}}}}}}
+                                     .dump()
+                                     .insert(1, R"("extra":)" + too_deep + ",");
   const std::vector<Case> cases = {
       {{200, "这不是 JSON"}, "AI_RESPONSE_INVALID"},
+      {{200, "", deep_reply}, "AI_RESPONSE_INVALID"},
+      {{200, std::string(no_suggestions).insert(1, R"("extra":)" + too_deep + ",")}, "AI_RESPONSE_INVALID"},
       {{200, json{{"suggestions", "none"}}.dump()}, "AI_RESPONSE_INVALID"},
       {{200, json{{"suggestions", {{{"text", "无来源"}, {"sources", {random_uuid()}}}}}}.dump()}, "AI_RESPONSE_INVALID"},
       {{200, "", R"({"choices":[]})"}, "AI_RESPONSE_INVALID"},

@@ -29,6 +29,26 @@ inline std::string make_temp_dir() {
   return mkdtemp(pattern.data());
 }
 
+// A storage of the test's own in a fresh folder, removed afterwards.
+class StorageFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_log_quiet(true);
+    dir_ = make_temp_dir();
+    auto storage = Storage::open(dir_);
+    ASSERT_TRUE(storage) << storage.error();
+    storage_ = std::move(storage).value();
+  }
+  void TearDown() override {
+    storage_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  std::string dir_;
+  std::unique_ptr<Storage> storage_;
+};
+
 struct Device {
   std::string id;
   nlohmann::json record;  // the device record, as the program reads it from the store

@@ -34,14 +34,11 @@ class RecordingOutlet : public Outlet {
   std::function<std::int64_t()> rows_on_disk_;
 };
 
-class GroupCommitTest : public ::testing::Test {
+class GroupCommitTest : public testing::StorageFixture {
  protected:
   void SetUp() override {
-    set_log_quiet(true);
-    dir_ = testing::make_temp_dir();
-    auto storage = Storage::open(dir_);
-    ASSERT_TRUE(storage) << storage.error();
-    storage_ = std::move(storage).value();
+    StorageFixture::SetUp();
+    if (HasFatalFailure()) return;
     auto observer = Database::open(Storage::file_in(dir_));
     ASSERT_TRUE(observer) << observer.error();
     observer_ = std::make_unique<Database>(std::move(observer).value());
@@ -50,8 +47,8 @@ class GroupCommitTest : public ::testing::Test {
   }
   void TearDown() override {
     commits_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    observer_.reset();
+    StorageFixture::TearDown();
   }
 
   std::shared_ptr<RecordingOutlet> outlet() {
@@ -76,8 +73,6 @@ class GroupCommitTest : public ::testing::Test {
     for (auto& call : calls) call();
   }
 
-  std::string dir_;
-  std::unique_ptr<Storage> storage_;
   std::unique_ptr<Database> observer_;
   std::unique_ptr<GroupCommit> commits_;
   std::vector<std::function<void()>> turn_end_;

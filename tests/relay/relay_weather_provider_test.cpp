@@ -107,6 +107,8 @@ TEST_F(OpenMeteo, RefusalsAndMalformedAnswersGiveNoReading) {
       {200, answer(conditions(20, 2, kObserved * 1000)).dump()},  // milliseconds are not seconds
       {200, answer(conditions(20, 2, 0)).dump()},
       {200, fahrenheit.dump()},
+      // Nested deeper than any text from outside may be: not read, like text that is not JSON.
+      {200, answer(conditions()).dump().insert(1, R"("extra":)" + std::string(200, '[') + std::string(200, ']') + ",")},
   };
   auto provider = client();
   for (const auto& reply : replies) {
