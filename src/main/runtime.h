@@ -11,7 +11,7 @@
 #include "src/base/expected.h"
 #include "src/base/guarded.h"
 #include "src/main/settings.h"
-#include "src/main/transport/relay_link.h"
+#include "src/transport/relay_link.h"
 
 namespace nookling {
 

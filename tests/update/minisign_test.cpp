@@ -1,6 +1,6 @@
 // Minisign signatures: both forms accepted, every broken part refused, and the signed version
 // read from the trusted comment.
-#include "src/main/update/minisign.h"
+#include "src/update/minisign.h"
 
 #include <gtest/gtest.h>
 
