@@ -1,7 +1,7 @@
 // One inbound text message of the relay connection, handled as the socket task handles it,
 // then written as the GTK shell writes an event's payload into the session page.
 #include "fuzz/fuzz_support.h"
-#include "src/base/json_text.h"
+#include "base/json_text.h"
 #include "src/transport/socket_pump.h"
 #include "tests/support/headless_shell.h"
 

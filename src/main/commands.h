@@ -14,7 +14,7 @@
 #include "config/window_table.h"
 #include "src/main/app.h"
 #include "src/main/runtime.h"
-#include "src/base/expected.h"
+#include "base/expected.h"
 #include "src/shell/shell.h"
 
 namespace nookling {

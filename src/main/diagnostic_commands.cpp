@@ -3,7 +3,7 @@
 
 #include "src/diagnostics/diagnostics_log.h"
 #include "src/main/commands.h"
-#include "src/base/utf8.h"
+#include "base/utf8.h"
 
 namespace nookling {
 

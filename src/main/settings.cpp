@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "src/base/json_text.h"
-#include "src/base/whole_file.h"
+#include "base/json_text.h"
+#include "base/whole_file.h"
 #include "src/url/server_address.h"
 
 #ifndef NOOKLING_DEFAULT_SERVER

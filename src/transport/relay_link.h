@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "src/base/guarded.h"
+#include "base/guarded.h"
 
 namespace nookling {
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "src/access/credential_store.h"
-#include "src/base/expected.h"
+#include "base/expected.h"
 #include "src/transport/async_runtime.h"
 #include "src/transport/relay_link.h"
 #include "src/transport/socket_connection.h"

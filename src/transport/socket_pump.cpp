@@ -12,7 +12,7 @@
 
 #include "config/native_events.h"
 #include "config/window_table.h"
-#include "src/base/json_text.h"
+#include "base/json_text.h"
 
 namespace nookling {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/base/expected.h"
+#include "base/expected.h"
 #include "src/transport/socket_connection.h"
 
 namespace nookling::update {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "src/base/base64.h"
+#include "base/base64.h"
 
 namespace nookling::update {
 namespace {

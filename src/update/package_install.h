@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "src/base/expected.h"
+#include "base/expected.h"
 
 namespace nookling::update {
 

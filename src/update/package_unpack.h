@@ -9,7 +9,7 @@
 #include <functional>
 #include <string_view>
 
-#include "src/base/expected.h"
+#include "base/expected.h"
 
 namespace nookling::update {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "config/native_events.h"
-#include "src/base/base64.h"
+#include "base/base64.h"
 #include "src/update/https_get.h"
 #include "src/update/minisign.h"
 #include "src/update/package_install.h"

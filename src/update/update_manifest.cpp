@@ -3,7 +3,7 @@
 #include <set>
 #include <vector>
 
-#include "src/base/json_text.h"
+#include "base/json_text.h"
 
 namespace nookling::update {
 namespace {

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config/semantic_version.h"
-#include "src/base/expected.h"
+#include "base/expected.h"
 
 namespace nookling::update {
 

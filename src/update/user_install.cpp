@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "src/base/architecture.h"
+#include "base/architecture.h"
 
 namespace nookling::update {
 

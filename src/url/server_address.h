@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "src/base/expected.h"
+#include "base/expected.h"
 
 namespace nookling {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "src/base/ascii_chars.h"
-#include "src/base/percent_encoding.h"
-#include "src/base/utf8.h"
+#include "base/ascii_chars.h"
+#include "base/percent_encoding.h"
+#include "base/utf8.h"
 
 namespace nookling::url {
 namespace {

@@ -4,10 +4,10 @@
 #include <array>
 #include <vector>
 
-#include "src/base/ascii_chars.h"
-#include "src/base/percent_encoding.h"
+#include "base/ascii_chars.h"
+#include "base/percent_encoding.h"
 #include "src/url/url_host.h"
-#include "src/base/utf8.h"
+#include "base/utf8.h"
 
 namespace nookling::url {
 namespace {

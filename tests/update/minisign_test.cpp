@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/base/base64.h"
+#include "base/base64.h"
 #include "tests/support/temp_dir.h"
 #include "tests/update/test_release.h"
 

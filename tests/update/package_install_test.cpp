@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/base/architecture.h"
+#include "base/architecture.h"
 #include "src/update/package_unpack.h"
 #include "src/update/process_restart.h"
 #include "src/update/user_install.h"

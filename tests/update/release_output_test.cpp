@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "src/base/base64.h"
+#include "base/base64.h"
 #include "src/update/minisign.h"
 #include "src/update/package_install.h"
 #include "src/update/update_manifest.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "src/base/base64.h"
+#include "base/base64.h"
 #include "src/update/package_install.h"
 #include "tests/support/temp_dir.h"
 #include "tests/update/test_authority.h"

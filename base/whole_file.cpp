@@ -1,4 +1,4 @@
-#include "src/base/whole_file.h"
+#include "base/whole_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <random>
 #include <system_error>
 
-#include "src/base/file_descriptor.h"
+#include "base/file_descriptor.h"
 
 namespace nookling {
 namespace {

@@ -1,6 +1,6 @@
-#include "src/base/percent_encoding.h"
+#include "base/percent_encoding.h"
 
-#include "src/base/ascii_chars.h"
+#include "base/ascii_chars.h"
 
 namespace nookling {
 

@@ -1,4 +1,4 @@
-#include "src/base/json_text.h"
+#include "base/json_text.h"
 
 namespace nookling {
 
