@@ -24,31 +24,33 @@ declare -A may_use=(
 declare -A file_may_use=([src/main/main.cpp]="src/shell/gtk")
 known_roots="base config src relay tests bench fuzz ui"
 
-# The folder a path belongs to: the longest folder of the table it lies in.
+# The folder a path belongs to (in $folder): the longest folder of the table it lies in.
+declare -A folder_cache=()
 folder_of() {
-  local path="$1" best=""
-  for folder in "${!may_use[@]}"; do
-    if [[ "$path" == "$folder"/* && ${#folder} -gt ${#best} ]]; then best="$folder"; fi
+  local path="$1" dir="${1%/*}" best=""
+  if [ -n "${folder_cache[$dir]:-}" ]; then folder="${folder_cache[$dir]}"; return; fi
+  for f in "${!may_use[@]}"; do
+    if [[ "$path" == "$f"/* && ${#f} -gt ${#best} ]]; then best="$f"; fi
   done
   if [ -z "$best" ] && [[ "$path" == src/base/* ]]; then best="src/base"; fi
   if [ -z "$best" ]; then best="${path%%/*}"; fi
-  echo "$best"
+  folder_cache[$dir]="$best"
+  folder="$best"
 }
 
 status=0
 cd "$root"
-while IFS= read -r file; do
-  from=$(folder_of "$file")
-  allowed=" $from ${may_use[$from]} ${file_may_use[$file]:-} "
-  while IFS= read -r target; do
-    top="${target%%/*}"
-    # Generated headers and system-like paths are not ours to check.
-    [[ " $known_roots " == *" $top "* && "$target" == */* ]] || continue
-    to=$(folder_of "$target")
-    if [[ "$allowed" != *" $to "* ]]; then
-      echo "$file includes \"$target\": $from may not use $to"
-      status=1
-    fi
-  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
-done < <(find base config src relay -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.h.in' -o -name '*.inc' \) | sort)
+while IFS=: read -r file target; do
+  folder_of "$file"; from="$folder"
+  allowed=" $from ${may_use[$from]:-} ${file_may_use[$file]:-} "
+  # Generated headers and system-like paths are not ours to check.
+  [[ " $known_roots " == *" ${target%%/*} "* && "$target" == */* ]] || continue
+  folder_of "$target"; to="$folder"
+  if [[ "$allowed" != *" $to "* ]]; then
+    echo "$file includes \"$target\": $from may not use $to"
+    status=1
+  fi
+done < <(find base config src relay -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.h.in' -o -name '*.inc' \) -print0 | sort -z |
+         xargs -0 grep -H '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' |
+         sed -n 's/^\([^:]*\):[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1:\2/p')
 exit $status
