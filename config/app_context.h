@@ -12,7 +12,7 @@
 
 #include "config/semantic_version.h"
 #include "config/shell_permissions.h"
-#include "src/base/expected.h"
+#include "base/expected.h"
 
 namespace nookling::config {
 

@@ -1,7 +1,7 @@
 #include "config/asset_lookup.h"
 
-#include "src/base/percent_encoding.h"
-#include "src/base/utf8.h"
+#include "base/percent_encoding.h"
+#include "base/utf8.h"
 
 namespace nookling::config {
 

@@ -2,7 +2,7 @@
 // The loopback development server a development build loads its pages from.
 #include <string_view>
 
-#include "src/base/expected.h"
+#include "base/expected.h"
 
 namespace nookling::config {
 

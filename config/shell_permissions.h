@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/base/expected.h"
+#include "base/expected.h"
 
 namespace nookling::config {
 

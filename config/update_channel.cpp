@@ -4,7 +4,7 @@
 #include <string>
 
 #include "config/dev_url.h"
-#include "src/base/base64.h"
+#include "base/base64.h"
 
 namespace nookling::config {
 namespace {

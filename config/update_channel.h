@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "config/app_context.h"
-#include "src/base/expected.h"
+#include "base/expected.h"
 
 namespace nookling::config {
 

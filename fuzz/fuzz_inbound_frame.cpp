@@ -1,8 +1,8 @@
 // One inbound text message of the relay connection, handled as the socket task handles it,
 // then written as the GTK shell writes an event's payload into the session page.
 #include "fuzz/fuzz_support.h"
-#include "src/base/json_text.h"
-#include "src/main/transport/socket_pump.h"
+#include "base/json_text.h"
+#include "src/transport/socket_pump.h"
 #include "tests/support/headless_shell.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

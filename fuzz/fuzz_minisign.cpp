@@ -5,7 +5,7 @@
 
 #include "config/app_context.h"
 #include "fuzz/fuzz_support.h"
-#include "src/main/update/minisign.h"
+#include "src/update/minisign.h"
 
 namespace {
 

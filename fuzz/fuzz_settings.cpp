@@ -6,7 +6,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "src/main/settings.h"
-#include "src/main/url/server_address.h"
+#include "src/url/server_address.h"
 
 namespace {
 

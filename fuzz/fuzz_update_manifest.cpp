@@ -1,7 +1,7 @@
 // The update channel's manifest (stable.json) as the updater reads it, then handed to the page
 // as the page sees it, serialised strictly.
 #include "fuzz/fuzz_support.h"
-#include "src/main/update/update_manifest.h"
+#include "src/update/update_manifest.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace nookling;

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "src/main/url/server_address.h"
-#include "src/main/url/url_host.h"
-#include "src/main/url/whatwg_url.h"
+#include "src/url/server_address.h"
+#include "src/url/url_host.h"
+#include "src/url/whatwg_url.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace nookling;

@@ -11,6 +11,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   libboost-dev libboost-system-dev nlohmann-json3-dev libssl-dev libidn2-dev libbrotli-dev
   zlib1g-dev libsqlite3-dev libsecret-1-dev libgtk-3-dev libepoxy-dev libxss-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+  # Tests and benchmark programs only (BUILD_TESTING, NOOKLING_BUILD_BENCHMARKS).
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   chromium

@@ -49,9 +49,11 @@ pubkey_setting=$(base64 -w0 "$pub")
 
 if [ "$do_build" = 1 ]; then
   # The web app is built into the build folder: the checkout's dist/ belongs to the everyday
-  # build, which would otherwise embed this build's update site.
+  # build, which would otherwise embed this build's update site. Only the program is built: no
+  # tests or benchmarks.
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNOOKLING_DIST_DIR="$(realpath -m "$build")/dist" \
-    -DNOOKLING_UPDATE_HOST="$host" -DNOOKLING_UPDATER_PUBKEY="$pubkey_setting"
+    -DNOOKLING_UPDATE_HOST="$host" -DNOOKLING_UPDATER_PUBKEY="$pubkey_setting" \
+    -DBUILD_TESTING=OFF -DNOOKLING_BUILD_BENCHMARKS=OFF
   cmake --build "$build" -j"${JOBS:-3}" --target nookling
 fi
 configured_key=$(sed -n 's/^NOOKLING_UPDATER_PUBKEY:STRING=//p' "$build/CMakeCache.txt")

@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "src/main/settings.h"
-#include "src/main/url/server_address.h"
+#include "src/url/server_address.h"
 
 namespace {
 

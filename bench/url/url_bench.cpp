@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "src/main/url/server_address.h"
-#include "src/main/url/whatwg_url.h"
+#include "src/url/server_address.h"
+#include "src/url/whatwg_url.h"
 
 namespace {
 

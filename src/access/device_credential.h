@@ -9,7 +9,7 @@
 
 #include "src/access/credential_store.h"
 #include "src/access/device_key.h"
-#include "src/base/expected.h"
+#include "base/expected.h"
 
 namespace nookling::access {
 

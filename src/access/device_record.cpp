@@ -5,8 +5,8 @@
 #include <string>
 
 #include "src/access/access_errors.h"
-#include "src/base/json_text.h"
-#include "src/base/utf8.h"
+#include "base/json_text.h"
+#include "base/utf8.h"
 
 namespace nookling::access {
 Expected<nlohmann::json> parse_device_record(std::string_view secret) {

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "src/access/credential_store.h"
-#include "src/base/expected.h"
+#include "base/expected.h"
 
 namespace nookling::access {
 

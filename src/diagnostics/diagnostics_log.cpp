@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "config/app_context.h"
-#include "src/base/architecture.h"
-#include "src/base/json_text.h"
-#include "src/base/whole_file.h"
+#include "base/architecture.h"
+#include "base/json_text.h"
+#include "base/whole_file.h"
 
 namespace nookling {
 namespace {

@@ -3,7 +3,7 @@
 // asynchronous runtime and the figures' motion state.
 #include <memory>
 
-#include "src/main/transport/async_runtime.h"
+#include "src/transport/async_runtime.h"
 #include "src/main/runtime.h"
 #include "src/shell/shell.h"
 

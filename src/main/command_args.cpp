@@ -1,6 +1,6 @@
 #include "src/main/command_args.h"
 
-#include "src/base/json_text.h"
+#include "base/json_text.h"
 
 namespace nookling {
 namespace {

@@ -14,12 +14,12 @@
 #include "config/window_table.h"
 #include "src/main/app.h"
 #include "src/main/runtime.h"
-#include "src/base/expected.h"
+#include "base/expected.h"
 #include "src/shell/shell.h"
 
 namespace nookling {
 
-struct RelayConnectOptions;  // src/main/transport/socket_login.h
+struct RelayConnectOptions;  // src/transport/socket_login.h
 
 using Json = nlohmann::json;
 using Reply = Expected<Json>;
@@ -78,7 +78,7 @@ Reply pet_menu(const std::string& caller, shell::Shell& shell, double x, double 
 void open_panel(shell::Shell& shell);
 void open_section(shell::Shell& shell, const std::string& section);
 
-// Diagnostics (src/diagnostics).
+// Diagnostics (diagnostic_commands.cpp, over the log of src/diagnostics).
 Reply diagnostic_record(const std::string& caller, Runtime& runtime, const std::string& code,
                         const std::optional<std::string>& trace);
 Reply diagnostic_export(const std::string& caller, shell::Shell& shell, Runtime& runtime);

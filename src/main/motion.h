@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "src/base/expected.h"
+#include "base/expected.h"
 #include "src/shell/shell.h"
 
 namespace nookling {

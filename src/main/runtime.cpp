@@ -1,6 +1,6 @@
 #include "src/main/runtime.h"
 
-#include "src/base/whole_file.h"
+#include "base/whole_file.h"
 
 namespace nookling {
 

@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "src/base/expected.h"
-#include "src/base/guarded.h"
+#include "base/expected.h"
+#include "base/guarded.h"
 #include "src/main/settings.h"
-#include "src/main/transport/relay_link.h"
+#include "src/transport/relay_link.h"
 
 namespace nookling {
 

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "src/main/commands.h"
-#include "src/main/url/server_address.h"
+#include "src/url/server_address.h"
 
 namespace nookling {
 

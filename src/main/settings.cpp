@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "src/base/json_text.h"
-#include "src/base/whole_file.h"
-#include "src/main/url/server_address.h"
+#include "base/json_text.h"
+#include "base/whole_file.h"
+#include "src/url/server_address.h"
 
 #ifndef NOOKLING_DEFAULT_SERVER
 #error "NOOKLING_DEFAULT_SERVER (the built-in relay service address) is set by the build"

@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "src/base/expected.h"
-#include "src/base/file_descriptor.h"
+#include "base/expected.h"
+#include "base/file_descriptor.h"
 
 namespace nookling {
 

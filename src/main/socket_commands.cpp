@@ -1,10 +1,10 @@
 // The relay connection commands of the session window: socket_open (on the asynchronous
 // runtime), socket_send and socket_close (on the main thread; they never wait).
-#include "src/base/json_text.h"
+#include "base/json_text.h"
 #include "src/main/commands.h"
-#include "src/main/transport/send_queue.h"
-#include "src/main/transport/socket_login.h"
-#include "src/main/transport/socket_texts.h"
+#include "src/transport/send_queue.h"
+#include "src/transport/socket_login.h"
+#include "src/transport/socket_texts.h"
 
 namespace nookling {
 namespace {

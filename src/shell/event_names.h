@@ -2,7 +2,7 @@
 // Which event names exist and which of them only the native side may emit.
 #include <string_view>
 
-#include "src/base/expected.h"
+#include "base/expected.h"
 
 namespace nookling::shell {
 

@@ -1,6 +1,6 @@
 #include "src/shell/page_calls.h"
 
-#include "src/base/json_text.h"
+#include "base/json_text.h"
 #include "src/shell/event_names.h"
 
 namespace nookling::shell {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/base/expected.h"
+#include "base/expected.h"
 #include "src/shell/shell.h"
 
 namespace nookling::shell {

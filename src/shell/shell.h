@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "src/base/expected.h"
+#include "base/expected.h"
 #include "src/shell/menu.h"
 
 namespace nookling::shell {

@@ -1,4 +1,4 @@
-#include "src/base/base64.h"
+#include "base/base64.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // JSON text from outside: one value, white space around it only, and a bounded depth.
-#include "src/base/json_text.h"
+#include "base/json_text.h"
 
 #include <gtest/gtest.h>
 

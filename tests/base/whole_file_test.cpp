@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/base/whole_file.h"
+#include "base/whole_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace nookling {

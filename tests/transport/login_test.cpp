@@ -1,7 +1,7 @@
 // socket_open against a scripted service on 127.0.0.1: every failure of the login, and the
 // login message itself.
 #include "src/access/access_errors.h"
-#include "src/main/transport/socket_texts.h"
+#include "src/transport/socket_texts.h"
 #include "tests/transport/transport_fixture.h"
 
 namespace nookling::testing {

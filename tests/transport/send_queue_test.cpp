@@ -1,8 +1,8 @@
 // The send queue on its own, and the websocket address rule.
 #include <gtest/gtest.h>
 
-#include "src/main/transport/send_queue.h"
-#include "src/main/transport/socket_address.h"
+#include "src/transport/send_queue.h"
+#include "src/transport/socket_address.h"
 
 namespace nookling {
 namespace {

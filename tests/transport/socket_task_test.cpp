@@ -1,5 +1,5 @@
 // socket_send, socket_close and the socket task against a scripted service on 127.0.0.1.
-#include "src/main/transport/socket_texts.h"
+#include "src/transport/socket_texts.h"
 #include "tests/transport/transport_fixture.h"
 
 namespace nookling::testing {

@@ -10,8 +10,8 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
-#include "src/main/transport/socket_texts.h"
-#include "src/main/transport/socket_tls.h"
+#include "src/transport/socket_texts.h"
+#include "src/transport/socket_tls.h"
 #include "tests/transport/transport_fixture.h"
 
 namespace nookling::testing {

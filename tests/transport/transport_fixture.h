@@ -14,10 +14,10 @@
 #include "src/access/device_key.h"
 #include "src/access/hex.h"
 #include "src/access/memory_credential_store.h"
-#include "src/main/transport/async_runtime.h"
+#include "src/transport/async_runtime.h"
 #include "src/main/commands.h"
 #include "src/main/runtime.h"
-#include "src/main/transport/socket_login.h"
+#include "src/transport/socket_login.h"
 #include "tests/support/headless_shell.h"
 #include "tests/transport/test_relay.h"
 

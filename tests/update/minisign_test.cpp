@@ -1,10 +1,10 @@
 // Minisign signatures: both forms accepted, every broken part refused, and the signed version
 // read from the trusted comment.
-#include "src/main/update/minisign.h"
+#include "src/update/minisign.h"
 
 #include <gtest/gtest.h>
 
-#include "src/base/base64.h"
+#include "base/base64.h"
 #include "tests/support/temp_dir.h"
 #include "tests/update/test_release.h"
 

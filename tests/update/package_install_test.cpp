@@ -1,6 +1,6 @@
 // Installing a package into a per-user install on a temporary folder: the new version beside
 // the old, the "current" switch, and every hostile entry refused with nothing switched.
-#include "src/main/update/package_install.h"
+#include "src/update/package_install.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "src/base/architecture.h"
-#include "src/main/update/package_unpack.h"
-#include "src/main/update/process_restart.h"
-#include "src/main/update/user_install.h"
+#include "base/architecture.h"
+#include "src/update/package_unpack.h"
+#include "src/update/process_restart.h"
+#include "src/update/user_install.h"
 #include "tests/support/temp_dir.h"
 #include "tests/update/test_release.h"
 

@@ -1,6 +1,6 @@
 // Unpacking on a clock the test turns: the deadline holds inside an entry too, not only between
 // entries, so one large file cannot outlast it.
-#include "src/main/update/package_unpack.h"
+#include "src/update/package_unpack.h"
 
 #include <gtest/gtest.h>
 

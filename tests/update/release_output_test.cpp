@@ -5,11 +5,11 @@
 
 #include <cstdlib>
 
-#include "src/base/base64.h"
-#include "src/main/update/minisign.h"
-#include "src/main/update/package_install.h"
-#include "src/main/update/update_manifest.h"
-#include "src/main/update/user_install.h"
+#include "base/base64.h"
+#include "src/update/minisign.h"
+#include "src/update/package_install.h"
+#include "src/update/update_manifest.h"
+#include "src/update/user_install.h"
 #include "tests/support/temp_dir.h"
 
 namespace nookling::update {

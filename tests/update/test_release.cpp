@@ -10,7 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "src/base/base64.h"
+#include "base/base64.h"
 
 namespace nookling::testing {
 namespace {

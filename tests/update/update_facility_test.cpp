@@ -1,7 +1,7 @@
 // The updater against a local HTTPS update site whose certificate a test authority issued:
 // finding, downloading, verifying and installing an update, and every failure ending with its
 // error and nothing installed.
-#include "src/main/update/update_facility.h"
+#include "src/update/update_facility.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <memory>
 #include <mutex>
 
-#include "src/base/base64.h"
-#include "src/main/update/package_install.h"
+#include "base/base64.h"
+#include "src/update/package_install.h"
 #include "tests/support/temp_dir.h"
 #include "tests/update/test_authority.h"
 #include "tests/update/test_release.h"

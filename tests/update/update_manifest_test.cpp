@@ -1,5 +1,5 @@
 // The update manifest: what is read, what is refused, and how publication dates are read.
-#include "src/main/update/update_manifest.h"
+#include "src/update/update_manifest.h"
 
 #include <gtest/gtest.h>
 

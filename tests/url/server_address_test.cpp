@@ -1,4 +1,4 @@
-#include "src/main/url/server_address.h"
+#include "src/url/server_address.h"
 
 #include <gtest/gtest.h>
 

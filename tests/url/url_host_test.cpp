@@ -1,4 +1,4 @@
-#include "src/main/url/url_host.h"
+#include "src/url/url_host.h"
 
 #include <gtest/gtest.h>
 

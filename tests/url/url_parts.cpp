@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "src/main/url/whatwg_url.h"
+#include "src/url/whatwg_url.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,4 +1,4 @@
-#include "src/main/url/whatwg_url.h"
+#include "src/url/whatwg_url.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/base/expected.h"
+#include "base/expected.h"
 
 namespace nookling::shell::gtk {
 

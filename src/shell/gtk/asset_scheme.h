@@ -7,7 +7,7 @@
 #include <webkit2/webkit2.h>
 
 #include "config/app_context.h"
-#include "src/base/expected.h"
+#include "base/expected.h"
 
 namespace nookling::shell::gtk {
 

@@ -6,7 +6,7 @@
 
 #include <gtk/gtk.h>
 
-#include "src/base/expected.h"
+#include "base/expected.h"
 #include "src/shell/menu.h"
 
 namespace nookling::shell::gtk {

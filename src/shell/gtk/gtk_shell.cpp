@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "config/window_table.h"
-#include "src/base/json_text.h"
+#include "base/json_text.h"
 #include "src/shell/event_names.h"
 #include "src/shell/gtk/asset_scheme.h"
 #include "src/shell/gtk/automation.h"

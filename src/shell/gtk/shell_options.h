@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/app_context.h"
-#include "src/base/expected.h"
+#include "base/expected.h"
 
 namespace nookling::shell::gtk {
 

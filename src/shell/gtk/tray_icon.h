@@ -5,7 +5,7 @@
 
 #include <gtk/gtk.h>
 
-#include "src/base/expected.h"
+#include "base/expected.h"
 
 namespace nookling::shell::gtk {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "src/base/expected.h"
+#include "base/expected.h"
 
 namespace nookling::shell::gtk {
 
