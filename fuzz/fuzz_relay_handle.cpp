@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "relay/login.h"
-#include "relay/presence.h"
-#include "relay/random_ids.h"
-#include "relay/relay_core.h"
-#include "relay/relay_log.h"
-#include "relay/requests.h"
-#include "relay/storage.h"
+#include "relay/server/login.h"
+#include "relay/server/presence.h"
+#include "relay/core/random_ids.h"
+#include "relay/core/relay_core.h"
+#include "relay/core/relay_log.h"
+#include "relay/core/requests.h"
+#include "relay/storage/storage.h"
 
 namespace {
 

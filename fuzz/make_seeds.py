@@ -153,10 +153,10 @@ SEEDS["fuzz_minisign"] = [
 
 def write_relay_dictionary():
     root = HERE.parent
-    catalogue = (root / "relay" / "request_rules.cpp").read_text()
+    catalogue = (root / "relay" / "core" / "request_rules.cpp").read_text()
     ops = sorted(set(re.findall(r'\{"([a-z]+\.[a-z]+)"', catalogue)))
     members = sorted(set(re.findall(r'"([a-zA-Z]+)"', catalogue)) - set(ops))
-    lines = ["# The relay protocol: ops and member names of the request catalogue (relay/request_rules.cpp)"]
+    lines = ["# The relay protocol: ops and member names of the request catalogue (relay/core/request_rules.cpp)"]
     lines += ['"\\"%s\\""' % word for word in ops + members]
     lines += ['"\\"op\\":"', '"\\"rid\\":"', '"%s"' % ID, '"2024-02-29"']
     # Line breaks start the next frame of a relay conversation, with who sends it.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "relay/provisioning.h"
-#include "relay/server.h"
+#include "relay/server/server.h"
 
 namespace {
 

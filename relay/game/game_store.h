@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "relay/sqlite_db.h"
+#include "relay/storage/sqlite_db.h"
 #include "src/base/expected.h"
 
 namespace nookling::relay {

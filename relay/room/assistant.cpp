@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "relay/error_codes.h"
+#include "relay/core/error_codes.h"
 
 namespace nookling::relay {
 

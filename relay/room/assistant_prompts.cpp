@@ -6,12 +6,12 @@
 #include <cstdio>
 
 #include "relay/days/day_rule.h"
-#include "relay/error_codes.h"
-#include "relay/profile_rules.h"
-#include "relay/random_ids.h"
-#include "relay/request_rules.h"
+#include "relay/core/error_codes.h"
+#include "relay/status/profile_rules.h"
+#include "relay/core/random_ids.h"
+#include "relay/core/request_rules.h"
 #include "relay/room/room_limits.h"
-#include "relay/text_rules.h"
+#include "relay/core/text_rules.h"
 
 namespace nookling::relay {
 

@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "relay/error_codes.h"
+#include "relay/core/error_codes.h"
 #include "relay/http/http_client.h"
-#include "relay/text_rules.h"
+#include "relay/core/text_rules.h"
 
 namespace nookling::relay {
 

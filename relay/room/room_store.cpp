@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "relay/random_ids.h"
+#include "relay/core/random_ids.h"
 #include "relay/room/room_limits.h"
 
 namespace nookling::relay {

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "relay/sqlite_db.h"
+#include "relay/storage/sqlite_db.h"
 #include "src/base/expected.h"
 
 namespace nookling::relay {

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "relay/http/http_client.h"
-#include "relay/request_rules.h"
+#include "relay/core/request_rules.h"
 
 namespace nookling::relay {
 

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "relay/places/city_table.h"
-#include "relay/relay_core.h"
+#include "relay/core/relay_core.h"
 #include "relay/weather/weather_provider.h"
 
 namespace nookling::relay {

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "relay/checkpointer.h"
-#include "relay/storage.h"
+#include "relay/storage/checkpointer.h"
+#include "relay/storage/storage.h"
 #include "relay_fixture.h"
 
 namespace nookling::relay {

@@ -14,8 +14,8 @@
 
 #include "relay/client/relay_client.h"
 #include "relay/provisioning.h"
-#include "relay/relay_log.h"
-#include "relay/server.h"
+#include "relay/core/relay_log.h"
+#include "relay/server/server.h"
 #include "src/access/device_record.h"
 #include "src/access/memory_credential_store.h"
 

@@ -1,8 +1,8 @@
 // Provisioning a device: the record the program reads, the registration the server checks.
 #include <gtest/gtest.h>
 
-#include "relay/login.h"
-#include "relay/random_ids.h"
+#include "relay/server/login.h"
+#include "relay/core/random_ids.h"
 #include "relay_fixture.h"
 #include "src/access/device_key.h"
 

@@ -5,7 +5,7 @@
 
 #include "relay/room/room_limits.h"
 #include "relay/room/room_store.h"
-#include "relay/text_rules.h"
+#include "relay/core/text_rules.h"
 #include "room_fixture.h"
 
 namespace nookling::relay {

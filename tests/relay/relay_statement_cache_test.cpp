@@ -6,8 +6,8 @@
 
 #include "relay/days/day_store.h"
 #include "relay/room/room_store.h"
-#include "relay/sqlite_db.h"
-#include "relay/storage.h"
+#include "relay/storage/sqlite_db.h"
+#include "relay/storage/storage.h"
 #include "relay_fixture.h"
 
 namespace nookling::relay {
