@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "relay/features.h"
 #include "relay/server/login.h"
-#include "relay/server/presence.h"
+#include "relay/core/sweep.h"
 #include "relay/core/random_ids.h"
 #include "relay/core/relay_core.h"
 #include "relay/core/relay_log.h"
@@ -55,7 +56,7 @@ void add_device(Storage& storage, const std::string& id) {
 }
 
 std::unique_ptr<Storage> open_storage(const std::filesystem::path& dir) {
-  auto storage = Storage::open(dir.string());
+  auto storage = open_storage(dir.string());
   require(storage.ok(), "the storage opens");
   return std::move(storage).value();
 }

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "relay/core/feature.h"
 #include "relay/core/relay_core.h"
 
 namespace nookling::relay {
@@ -22,12 +23,6 @@ nlohmann::json result_message(const std::string& rid, nlohmann::json answer);
 // Refusal with a fresh trace id, which is also logged with the op, code and device.
 nlohmann::json refusal_message(const std::string& rid, std::string_view code, std::string_view op,
                                std::string_view device);
-
-// Who sent a request: the logged-in device and the address its connection comes from.
-struct Caller {
-  std::string device;
-  std::string address;
-};
 
 nlohmann::json handle_request(Relay& relay, const Caller& caller, const nlohmann::json& message);
 

@@ -1,10 +1,7 @@
 #include "relay/core/session_state.h"
 
-#include "relay/days/day_ops.h"
-#include "relay/game/game_ops.h"
-#include "relay/places/place_ops.h"
+#include "relay/features.h"
 #include "relay/status/profile_rules.h"
-#include "relay/room/room_state.h"
 
 namespace nookling::relay {
 
@@ -41,10 +38,8 @@ json state_message(Relay& relay, const std::string& device) {
     state["peerProfile"] = profile_of(relay, relay.storage.device(link->peer));
     state["peerOnline"] = relay.sessions.online(link->peer);
     state["peerAvailable"] = available(relay, link->peer);
-    state["room"] = room_record(relay, device, *link);
-    state["days"] = days_record(relay, link->pair);
-    if (auto game = game_record(relay, device, *link)) state["game"] = std::move(*game);
-    add_places(relay, state, device, *link);
+    for (const auto& feature : features())
+      if (feature.add_to_state) feature.add_to_state(relay, state, device, *link);
   }
   return state;
 }

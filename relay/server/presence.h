@@ -10,7 +10,4 @@ namespace nookling::relay {
 void welcome(Relay& relay, const std::string& device);
 void farewell(Relay& relay, const std::string& device);
 
-// The periodic clean-up: lapsed codes, requests, statuses and actions.
-void sweep(Relay& relay);
-
 }  // namespace nookling::relay

@@ -4,7 +4,8 @@
 
 #include "relay/server/connection.h"
 #include "relay/places/place_ops.h"
-#include "relay/server/presence.h"
+#include "relay/core/sweep.h"
+#include "relay/features.h"
 #include "relay/core/relay_log.h"
 
 namespace nookling::relay {
@@ -20,7 +21,7 @@ constexpr auto kCheckpointInterval = std::chrono::milliseconds(1000);
 
 Expected<std::unique_ptr<Server>> Server::create(asio::io_context& io, ServerOptions options) {
   if (options.data_dir.empty()) return fail("a data directory is required");
-  auto storage = Storage::open(options.data_dir);
+  auto storage = open_storage(options.data_dir);
   if (!storage) return fail(storage.error());
   // Checkpoints happen on their own thread, never inside a commit on the event loop.
   if (auto manual = storage.value()->database().exec("PRAGMA wal_autocheckpoint = 0"); !manual)

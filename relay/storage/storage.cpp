@@ -2,12 +2,7 @@
 
 #include <filesystem>
 
-#include "relay/days/day_store.h"
-#include "relay/places/place_store.h"
-#include "relay/game/game_store.h"
-#include "relay/pet/pet_store.h"
 #include "relay/core/random_ids.h"
-#include "relay/room/room_store.h"
 
 namespace nookling::relay {
 
@@ -99,7 +94,7 @@ constexpr const char* kRequestColumns = "id, owner, requester, phrase, expires";
 
 }  // namespace
 
-Expected<std::unique_ptr<Storage>> Storage::open(const std::string& data_dir) {
+Expected<std::unique_ptr<Storage>> Storage::open(const std::string& data_dir, const SchemaPlan& plan) {
   std::error_code ec;
   bool created = std::filesystem::create_directories(data_dir, ec);
   if (ec) return fail("cannot create the data directory " + data_dir + ": " + ec.message());
@@ -110,7 +105,7 @@ Expected<std::unique_ptr<Storage>> Storage::open(const std::string& data_dir) {
   auto db = Database::open(file_in(data_dir));
   if (!db) return fail(db.error());
   std::unique_ptr<Storage> storage(new Storage(std::move(db).value()));
-  if (auto migrated = storage->migrate(); !migrated) return fail(migrated.error());
+  if (auto migrated = apply_schema(storage->db_, plan); !migrated) return fail(migrated.error());
   return storage;
 }
 
@@ -118,14 +113,7 @@ std::string Storage::file_in(const std::string& data_dir) {
   return (std::filesystem::path(data_dir) / "relay.sqlite3").string();
 }
 
-Status Storage::migrate() {
-  if (auto done = db_.exec(kSchema); !done) return done;
-  if (auto done = migrate_room(db_); !done) return done;
-  if (auto done = migrate_days(db_); !done) return done;
-  if (auto done = migrate_pets(db_); !done) return done;
-  if (auto done = migrate_games(db_); !done) return done;
-  return migrate_places(db_);
-}
+Status Storage::create_tables(Database& db) { return db.exec(kSchema); }
 
 Status Storage::add_device(const DeviceRow& d) {
   auto s = db_.prepare("INSERT INTO devices(id, public_key, token_hash, label, created) VALUES(?,?,?,?,?)");

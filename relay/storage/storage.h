@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "relay/storage/schema.h"
 #include "relay/storage/sqlite_db.h"
 #include "src/base/expected.h"
 
@@ -58,8 +59,12 @@ struct ActionRow {
 
 class Storage {
  public:
-  // Opens (creating when needed) relay.sqlite3 in the directory.
-  static Expected<std::unique_ptr<Storage>> open(const std::string& data_dir);
+  // Opens (creating when needed) relay.sqlite3 in the directory and brings its schema to the
+  // plan's version. The relay's whole plan is `relay_schema()` (relay/features.h), which
+  // `open_storage` there passes.
+  static Expected<std::unique_ptr<Storage>> open(const std::string& data_dir, const SchemaPlan& plan);
+  // The tables kept here: devices, pairings, codes, requests, reports, actions and letters.
+  static Status create_tables(Database& db);
   // The database file in a data directory.
   static std::string file_in(const std::string& data_dir);
 
@@ -121,7 +126,6 @@ class Storage {
 
  private:
   explicit Storage(Database db) : db_(std::move(db)) {}
-  Status migrate();
   std::optional<DeviceRow> read_device(Statement& statement);
   Database db_;
 };

@@ -12,6 +12,7 @@
 
 #include <boost/asio/post.hpp>
 
+#include "relay/features.h"
 #include "relay/client/relay_client.h"
 #include "relay/provisioning.h"
 #include "relay/core/relay_log.h"
@@ -54,7 +55,7 @@ class RelayServerFixture : public ::testing::Test {
     server_ = std::move(server).value();
     server_->start();
     thread_ = std::thread([this] { io_.run(); });
-    auto storage = Storage::open(data_dir_);
+    auto storage = open_storage(data_dir_);
     ASSERT_TRUE(storage) << storage.error();
     admin_storage_ = std::move(storage).value();
   }

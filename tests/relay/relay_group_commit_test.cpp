@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "relay/features.h"
 #include "relay/storage/group_commit.h"
 #include "relay/core/relay_log.h"
 #include "relay/storage/storage.h"
@@ -39,7 +40,7 @@ class GroupCommitTest : public ::testing::Test {
   void SetUp() override {
     set_log_quiet(true);
     dir_ = testing::make_temp_dir();
-    auto storage = Storage::open(dir_);
+    auto storage = open_storage(dir_);
     ASSERT_TRUE(storage) << storage.error();
     storage_ = std::move(storage).value();
     auto observer = Database::open(Storage::file_in(dir_));
