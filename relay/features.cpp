@@ -53,15 +53,21 @@ const Op* find_op(std::string_view name) {
   return found == index.end() ? nullptr : found->second;
 }
 
-// Ordered changes of stored tables since versions began; only ever appended (see
-// relay/storage/schema.h). A step may change any feature's tables.
+namespace {
+
+// Ordered changes of released tables, oldest first, only ever appended (relay/storage/schema.h):
+// step i brings a file to version i + 2. A step may change any feature's tables.
+std::vector<SchemaStep> schema_steps() { return {}; }
+
+}  // namespace
+
 const SchemaPlan& relay_schema() {
   static const SchemaPlan plan = [] {
     SchemaPlan made;
     made.tables.push_back(Storage::create_tables);
     for (const auto& feature : features())
       if (feature.migrate) made.tables.push_back(feature.migrate);
-    made.steps = {};
+    made.steps = schema_steps();
     return made;
   }();
   return plan;

@@ -52,7 +52,7 @@ struct Feature {
   std::vector<Op> ops;
   // Creates the feature's tables when they are missing, on every start (so it must stay
   // idempotent: CREATE ... IF NOT EXISTS). Later changes to them go as ordered schema steps
-  // (relay/features.cpp, kSchemaSteps), never as edits here.
+  // (`schema_steps` in relay/features.cpp), never as edits here.
   Status (*migrate)(Database&) = nullptr;
   // Part of the periodic sweep (relay/core/sweep.h): what lapsed goes, and whoever it
   // concerns hears of it.

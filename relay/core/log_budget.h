@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "relay/core/limits.h"
-#include "relay/server/rate_limit.h"
+#include "relay/core/rate_limit.h"
 
 namespace nookling::relay {
 

@@ -10,7 +10,7 @@
 #include "relay/actions/instant_actions.h"
 #include "relay/core/limits.h"
 #include "relay/pairing/pairing_guard.h"
-#include "relay/server/sessions.h"
+#include "relay/core/sessions.h"
 #include "relay/storage/storage.h"
 #include "src/base/expected.h"
 

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "relay/core/limits.h"
-#include "relay/server/rate_limit.h"
+#include "relay/core/rate_limit.h"
 #include "relay/core/relay_core.h"
 #include "relay/server/server_load.h"
-#include "relay/server/sessions.h"
+#include "relay/core/sessions.h"
 
 namespace nookling::relay {
 

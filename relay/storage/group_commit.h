@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "relay/server/sessions.h"
+#include "relay/core/sessions.h"
 #include "relay/storage/sqlite_db.h"
 
 namespace nookling::relay {

@@ -1,4 +1,4 @@
-#include "relay/server/sessions.h"
+#include "relay/core/sessions.h"
 
 namespace nookling::relay {
 
