@@ -1,7 +1,7 @@
 #pragma once
 // JSON text that crosses the program's border: relay frames, pages' calls, local files, the
 // stored device record. It is read here, in one way, so that every value the program holds
-// nests at most kMaxJsonDepth deep; the writer (and the parser's own destructor) recurse once
+// nests at most kJsonTextNestingMax deep; the writer (and the parser's own destructor) recurse once
 // per level, so no value from outside can exhaust a thread's stack.
 #include <cstddef>
 #include <string>
@@ -12,20 +12,20 @@
 namespace nookling {
 
 // Deeper than any record the program or the relay service writes.
-inline constexpr std::size_t kMaxJsonDepth = 128;
+inline constexpr std::size_t kJsonTextNestingMax = 128;
 
 // True when no array or object in the text nests deeper than `limit` (brackets inside strings
 // do not count). Counts only: the text need not be valid JSON.
-bool nests_within(std::string_view text, std::size_t limit = kMaxJsonDepth);
+bool nests_within(std::string_view text, std::size_t limit = kJsonTextNestingMax);
 
 // A byte-order mark is not JSON white space, though the parser would skip it.
 bool starts_with_byte_order_mark(std::string_view text);
 
-// True when the text may go to a parser: no byte-order mark, nesting within kMaxJsonDepth.
+// True when the text may go to a parser: no byte-order mark, nesting within kJsonTextNestingMax.
 bool is_admissible_json_text(std::string_view text);
 
 // One JSON value with only JSON white space (space, tab, line feed, carriage return) around
-// it, nesting at most kMaxJsonDepth deep. Anything else gives a discarded value (is_discarded()).
+// it, nesting at most kJsonTextNestingMax deep. Anything else gives a discarded value (is_discarded()).
 template <class Json = nlohmann::json>
 Json parse_json_text(std::string_view text) {
   if (!is_admissible_json_text(text)) return Json(Json::value_t::discarded);

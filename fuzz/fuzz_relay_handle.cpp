@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "relay/login.h"
-#include "relay/presence.h"
-#include "relay/random_ids.h"
-#include "relay/relay_core.h"
-#include "relay/relay_log.h"
-#include "relay/requests.h"
-#include "relay/storage.h"
+#include "relay/features.h"
+#include "relay/server/login.h"
+#include "relay/core/sweep.h"
+#include "relay/core/random_ids.h"
+#include "relay/core/relay_core.h"
+#include "relay/core/relay_log.h"
+#include "relay/core/requests.h"
+#include "relay/storage/storage.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void add_device(Storage& storage, const std::string& id) {
 }
 
 std::unique_ptr<Storage> open_storage(const std::filesystem::path& dir) {
-  auto storage = Storage::open(dir.string());
+  auto storage = open_storage(dir.string());
   require(storage.ok(), "the storage opens");
   return std::move(storage).value();
 }

@@ -1,9 +1,9 @@
 // One frame of a logged-in connection up to the handler: the frame parse, the catalogue check
 // and the answer's rid, with the refusal serialised as the connection sends it.
 #include "fuzz/fuzz_support.h"
-#include "relay/relay_log.h"
-#include "relay/request_rules.h"
-#include "relay/requests.h"
+#include "relay/core/relay_log.h"
+#include "relay/core/request_rules.h"
+#include "relay/core/requests.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace nookling::relay;

@@ -153,10 +153,15 @@ SEEDS["fuzz_minisign"] = [
 
 def write_relay_dictionary():
     root = HERE.parent
-    catalogue = (root / "relay" / "request_rules.cpp").read_text()
-    ops = sorted(set(re.findall(r'\{"([a-z]+\.[a-z]+)"', catalogue)))
+    # Every feature lists its ops with their rules in its <name>_feature.cpp; the shared member
+    # rules are in relay/core/request_rules.cpp. Feature names are no words of the protocol.
+    sources = [root / "relay" / "features.cpp", root / "relay" / "core" / "request_rules.cpp"]
+    sources += sorted((root / "relay").glob("*/*_feature.cpp"))
+    catalogue = "\n".join(line for source in sources for line in source.read_text().splitlines()
+                          if ".name =" not in line)
+    ops = sorted(set(re.findall(r'(?:\{|Op\()"([a-z]+\.[a-z]+)"', catalogue)))
     members = sorted(set(re.findall(r'"([a-zA-Z]+)"', catalogue)) - set(ops))
-    lines = ["# The relay protocol: ops and member names of the request catalogue (relay/request_rules.cpp)"]
+    lines = ["# The relay protocol: ops and member names of the request catalogue (relay/*/*_feature.cpp)"]
     lines += ['"\\"%s\\""' % word for word in ops + members]
     lines += ['"\\"op\\":"', '"\\"rid\\":"', '"%s"' % ID, '"2024-02-29"']
     # Line breaks start the next frame of a relay conversation, with who sends it.

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "relay/features.h"
 #include "relay/provisioning.h"
-#include "relay/server.h"
+#include "relay/server/server.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ int provision(const Arguments& args) {
   const std::string& server = args.values.at("server");
   if (!server.empty() && server.back() == '/')
     std::cerr << "nookling-relay: note: the program stores service addresses without a trailing \"/\"\n";
-  auto storage = nookling::relay::Storage::open(args.values.at("data"));
+  auto storage = nookling::relay::open_storage(args.values.at("data"));
   if (!storage) {
     std::cerr << "nookling-relay: " << storage.error() << "\n";
     return 1;

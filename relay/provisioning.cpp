@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "relay/random_ids.h"
-#include "relay/relay_core.h"
+#include "relay/core/random_ids.h"
+#include "relay/core/relay_core.h"
 #include "src/access/device_key.h"
 #include "src/access/hex.h"
 

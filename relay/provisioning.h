@@ -4,9 +4,9 @@
 // store under the entry the program reads at login. The secrets leave only through the store.
 #include <string>
 
-#include "relay/storage.h"
+#include "relay/storage/storage.h"
 #include "src/access/credential_store.h"
-#include "src/base/expected.h"
+#include "base/expected.h"
 
 namespace nookling::relay {
 

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <future>
 
+#include "relay/features.h"
 #include "relay/provisioning.h"
 #include "src/access/device_record.h"
 
@@ -31,7 +32,7 @@ Expected<std::unique_ptr<BenchRelay>> BenchRelay::start(ServerOptions options) {
   auto server = Server::create(relay->io_, options);
   if (!server) return fail(server.error());
   relay->server_ = std::move(server).value();
-  auto storage = Storage::open(relay->dir_);
+  auto storage = open_storage(relay->dir_);
   if (!storage) return fail(storage.error());
   relay->storage_ = std::move(storage).value();
   relay->server_->start();

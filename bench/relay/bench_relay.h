@@ -12,7 +12,7 @@
 #include <sys/types.h>
 
 #include "relay/client/relay_client.h"
-#include "relay/server.h"
+#include "relay/server/server.h"
 #include "src/access/memory_credential_store.h"
 
 namespace nookling::relay::bench {

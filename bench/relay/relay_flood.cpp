@@ -24,8 +24,8 @@
 
 #include "bench/relay/bench_relay.h"
 #include "relay/client/large_drawing.h"
-#include "relay/random_ids.h"
-#include "relay/relay_log.h"
+#include "relay/core/random_ids.h"
+#include "relay/core/relay_log.h"
 #include "relay/room/room_limits.h"
 #include "relay/room/room_store.h"
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "bench/relay/bench_relay.h"
-#include "relay/random_ids.h"
-#include "relay/relay_log.h"
+#include "relay/core/random_ids.h"
+#include "relay/core/relay_log.h"
 
 namespace {
 

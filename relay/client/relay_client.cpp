@@ -3,7 +3,7 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 
-#include "relay/login.h"
+#include "relay/server/login.h"
 #include "src/access/device_key.h"
 
 namespace nookling::relay {

@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "src/base/expected.h"
+#include "base/expected.h"
 
 namespace nookling::relay {
 

@@ -2,8 +2,8 @@
 
 #include "relay/days/day_rule.h"
 #include "relay/days/day_store.h"
-#include "relay/error_codes.h"
-#include "relay/random_ids.h"
+#include "relay/core/error_codes.h"
+#include "relay/core/random_ids.h"
 #include "relay/room/room_common.h"
 #include "relay/room/room_limits.h"
 

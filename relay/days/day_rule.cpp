@@ -3,10 +3,10 @@
 #include <array>
 #include <string_view>
 
-#include "relay/profile_rules.h"
-#include "relay/request_rules.h"
+#include "relay/status/profile_rules.h"
+#include "relay/core/request_rules.h"
 #include "relay/room/room_limits.h"
-#include "relay/text_rules.h"
+#include "relay/core/text_rules.h"
 
 namespace nookling::relay {
 

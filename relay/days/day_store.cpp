@@ -1,6 +1,6 @@
 #include "relay/days/day_store.h"
 
-#include "relay/stored_json.h"
+#include "relay/storage/stored_json.h"
 
 namespace nookling::relay {
 

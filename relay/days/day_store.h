@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "relay/sqlite_db.h"
-#include "src/base/expected.h"
+#include "relay/storage/sqlite_db.h"
+#include "base/expected.h"
 
 namespace nookling::relay {
 

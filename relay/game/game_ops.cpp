@@ -1,9 +1,9 @@
 #include "relay/game/game_ops.h"
 
-#include "relay/error_codes.h"
+#include "relay/core/error_codes.h"
 #include "relay/game/game_rules.h"
 #include "relay/game/game_store.h"
-#include "relay/random_ids.h"
+#include "relay/core/random_ids.h"
 #include "relay/room/room_common.h"
 
 namespace nookling::relay {

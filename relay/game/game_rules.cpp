@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "relay/game/question_ids.h"
-#include "relay/random_ids.h"
-#include "relay/request_rules.h"
-#include "relay/text_rules.h"
+#include "relay/core/random_ids.h"
+#include "relay/core/request_rules.h"
+#include "relay/core/text_rules.h"
 
 namespace nookling::relay::game {
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "relay/stored_json.h"
+#include "relay/storage/stored_json.h"
 
 namespace nookling::relay {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "src/base/expected.h"
+#include "base/expected.h"
 
 namespace nookling::relay {
 

@@ -1,11 +1,11 @@
 #include "relay/pet/pet_ops.h"
 
-#include "relay/error_codes.h"
+#include "relay/core/error_codes.h"
 #include "relay/pet/pet_rules.h"
 #include "relay/pet/pet_store.h"
-#include "relay/random_ids.h"
+#include "relay/core/random_ids.h"
 #include "relay/room/room_common.h"
-#include "relay/session_state.h"
+#include "relay/core/session_state.h"
 
 namespace nookling::relay {
 

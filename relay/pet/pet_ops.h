@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "relay/relay_core.h"
+#include "relay/core/relay_core.h"
 
 namespace nookling::relay {
 

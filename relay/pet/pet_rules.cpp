@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "relay/profile_rules.h"
-#include "relay/request_rules.h"
+#include "relay/status/profile_rules.h"
+#include "relay/core/request_rules.h"
 
 namespace nookling::relay::pet {
 

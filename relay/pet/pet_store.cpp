@@ -1,7 +1,7 @@
 #include "relay/pet/pet_store.h"
 
 #include "relay/pet/pet_rules.h"
-#include "relay/stored_json.h"
+#include "relay/storage/stored_json.h"
 
 namespace nookling::relay {
 

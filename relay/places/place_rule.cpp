@@ -1,7 +1,7 @@
 #include "relay/places/place_rule.h"
 
 #include "relay/places/city_table.h"
-#include "relay/request_rules.h"
+#include "relay/core/request_rules.h"
 
 namespace nookling::relay {
 

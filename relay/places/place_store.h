@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "relay/sqlite_db.h"
-#include "src/base/expected.h"
+#include "relay/storage/sqlite_db.h"
+#include "base/expected.h"
 
 namespace nookling::relay {
 

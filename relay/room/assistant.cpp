@@ -2,7 +2,8 @@
 
 #include <boost/asio/post.hpp>
 
-#include "relay/error_codes.h"
+#include "relay/core/error_codes.h"
+#include <algorithm>
 
 namespace nookling::relay {
 

@@ -14,7 +14,7 @@
 #include <set>
 #include <string>
 
-#include "relay/background_worker.h"
+#include "relay/core/background_worker.h"
 #include "relay/room/assistant_provider.h"
 #include "relay/room/chat_completions_client.h"
 

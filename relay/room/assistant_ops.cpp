@@ -1,4 +1,4 @@
-#include "relay/error_codes.h"
+#include "relay/core/error_codes.h"
 #include "relay/room/assistant_prompts.h"
 #include "relay/room/assistant_work.h"
 #include "relay/room/room_common.h"

@@ -6,13 +6,13 @@
 #include <cstdio>
 
 #include "relay/days/day_rule.h"
-#include "relay/error_codes.h"
-#include "relay/profile_rules.h"
-#include "relay/random_ids.h"
-#include "relay/request_rules.h"
+#include "relay/core/error_codes.h"
+#include "relay/status/profile_rules.h"
+#include "relay/core/random_ids.h"
+#include "relay/core/request_rules.h"
 #include "relay/room/room_limits.h"
-#include "relay/text_rules.h"
-#include "src/base/json_text.h"
+#include "relay/core/text_rules.h"
+#include "base/json_text.h"
 
 namespace nookling::relay {
 

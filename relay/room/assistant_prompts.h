@@ -10,7 +10,7 @@
 
 #include "relay/room/assistant_provider.h"
 #include "relay/room/room_store.h"
-#include "src/base/expected.h"
+#include "base/expected.h"
 
 namespace nookling::relay {
 

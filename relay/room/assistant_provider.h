@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "src/base/expected.h"
+#include "base/expected.h"
 
 namespace nookling::relay {
 

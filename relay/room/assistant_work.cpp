@@ -1,8 +1,8 @@
 #include "relay/room/assistant_work.h"
 
-#include "relay/error_codes.h"
-#include "relay/random_ids.h"
-#include "relay/relay_log.h"
+#include "relay/core/error_codes.h"
+#include "relay/core/random_ids.h"
+#include "relay/core/relay_log.h"
 #include "relay/room/assistant_prompts.h"
 #include "relay/room/room_common.h"
 #include "relay/room/room_limits.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "relay/relay_core.h"
+#include "relay/core/relay_core.h"
 #include "relay/room/assistant.h"
 
 namespace nookling::relay {

@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "relay/error_codes.h"
+#include "relay/core/error_codes.h"
 #include "relay/http/http_client.h"
-#include "relay/text_rules.h"
-#include "src/base/json_text.h"
+#include "relay/core/text_rules.h"
+#include "base/json_text.h"
 
 namespace nookling::relay {
 

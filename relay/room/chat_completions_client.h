@@ -8,7 +8,7 @@
 #include <string>
 
 #include "relay/room/assistant_provider.h"
-#include "src/base/expected.h"
+#include "base/expected.h"
 
 namespace nookling::relay {
 

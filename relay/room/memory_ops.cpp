@@ -1,5 +1,5 @@
-#include "relay/error_codes.h"
-#include "relay/random_ids.h"
+#include "relay/core/error_codes.h"
+#include "relay/core/random_ids.h"
 #include "relay/room/assistant_work.h"
 #include "relay/room/room_common.h"
 #include "relay/room/room_limits.h"

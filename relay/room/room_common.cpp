@@ -2,11 +2,12 @@
 
 #include <cstdio>
 
-#include "relay/error_codes.h"
+#include "relay/core/error_codes.h"
+#include "relay/core/relay_log.h"
+#include "relay/core/session_state.h"
+#include "relay/core/storage_failure.h"
+#include "relay/core/text_rules.h"
 #include "relay/room/room_limits.h"
-#include "relay/session_state.h"
-#include "relay/storage_failure.h"
-#include "relay/text_rules.h"
 
 namespace nookling::relay {
 

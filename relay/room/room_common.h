@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "relay/relay_core.h"
+#include "relay/core/relay_core.h"
 #include "relay/room/room_store.h"
-#include "relay/storage_failure.h"  // the answer to a failed write, for every room op
+#include "relay/core/storage_failure.h"  // the answer to a failed write, for every room op
 
 namespace nookling::relay {
 

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "relay/relay_core.h"
+#include "relay/core/relay_core.h"
 
 namespace nookling::relay {
 

@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "relay/random_ids.h"
+#include "relay/core/random_ids.h"
 #include "relay/room/room_limits.h"
-#include "relay/stored_json.h"
+#include "relay/storage/stored_json.h"
 
 namespace nookling::relay {
 

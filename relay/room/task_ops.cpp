@@ -1,12 +1,12 @@
 #include <algorithm>
 
-#include "relay/error_codes.h"
-#include "relay/random_ids.h"
+#include "relay/core/error_codes.h"
+#include "relay/core/random_ids.h"
 #include "relay/room/assistant_work.h"
 #include "relay/room/room_common.h"
 #include "relay/room/room_limits.h"
 #include "relay/room/room_ops.h"
-#include "relay/session_state.h"
+#include "relay/core/session_state.h"
 
 namespace nookling::relay {
 

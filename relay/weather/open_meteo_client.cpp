@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "relay/http/http_client.h"
-#include "relay/request_rules.h"
-#include "src/base/json_text.h"
+#include "relay/core/request_rules.h"
+#include "base/json_text.h"
 
 namespace nookling::relay {
 

@@ -7,7 +7,7 @@
 
 #include "relay/weather/weather_limits.h"
 #include "relay/weather/weather_provider.h"
-#include "src/base/expected.h"
+#include "base/expected.h"
 
 namespace nookling::relay {
 

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "src/base/expected.h"
+#include "base/expected.h"
 
 namespace nookling::relay {
 

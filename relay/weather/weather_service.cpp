@@ -2,7 +2,7 @@
 
 #include <boost/asio/post.hpp>
 
-#include "relay/relay_log.h"
+#include "relay/core/relay_log.h"
 #include "relay/weather/weather_limits.h"
 
 namespace nookling::relay {

@@ -13,9 +13,9 @@
 #include <optional>
 #include <string>
 
-#include "relay/background_worker.h"
+#include "relay/core/background_worker.h"
 #include "relay/places/city_table.h"
-#include "relay/relay_core.h"
+#include "relay/core/relay_core.h"
 #include "relay/weather/weather_provider.h"
 
 namespace nookling::relay {

@@ -22,10 +22,10 @@ TEST(JsonText, ReadsOneValueWithJsonWhiteSpaceOnly) {
 }
 
 TEST(JsonText, NestingBeyondTheLimitIsNotParsed) {
-  EXPECT_FALSE(parse_json_text(arrays(kMaxJsonDepth)).is_discarded());
-  EXPECT_FALSE(parse_json_text(objects(kMaxJsonDepth)).is_discarded());
-  EXPECT_TRUE(parse_json_text(arrays(kMaxJsonDepth + 1)).is_discarded());
-  EXPECT_TRUE(parse_json_text(objects(kMaxJsonDepth + 1)).is_discarded());
+  EXPECT_FALSE(parse_json_text(arrays(kJsonTextNestingMax)).is_discarded());
+  EXPECT_FALSE(parse_json_text(objects(kJsonTextNestingMax)).is_discarded());
+  EXPECT_TRUE(parse_json_text(arrays(kJsonTextNestingMax + 1)).is_discarded());
+  EXPECT_TRUE(parse_json_text(objects(kJsonTextNestingMax + 1)).is_discarded());
   // A frame of about 100,000 levels (200 KB) neither crashes the reader nor the writer.
   EXPECT_TRUE(parse_json_text(arrays(100'000)).is_discarded());
   EXPECT_TRUE(parse_json_text<nlohmann::ordered_json>(objects(100'000)).is_discarded());

@@ -11,7 +11,7 @@ printf '#include "base/expected.h"\n#include "build_settings.h"\n' > "$tree/conf
 printf '#include "src/shell/gtk/gtk_shell.h"\n' > "$tree/src/main/main.cpp"
 printf '#include "src/shell/gtk/gtk_shell.h"\n' > "$tree/src/main/runtime.cpp"
 printf '#include "src/transport/send_queue.h"\n#include "src/main/commands.h"\n' > "$tree/src/transport/pump.cpp"
-printf '#include "src/base/expected.h"\n#include "src/access/device_key.h"\n' > "$tree/relay/ok.cpp"
+printf '#include "base/expected.h"\n#include "src/access/device_key.h"\n' > "$tree/relay/ok.cpp"
 
 if out=$(bash "$check" "$tree"); then
   echo "the check passed a tree with upward includes"; exit 1

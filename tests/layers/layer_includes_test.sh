@@ -17,8 +17,7 @@ declare -A may_use=(
   [src/transport]="base config src/shell src/access"
   [src/update]="base config src/shell src/url src/transport"
   [src/main]="base config src/shell src/url src/access src/diagnostics src/transport src/update"
-  # src/base/: the relay's former name for base/ (see base/CMakeLists.txt).
-  [relay]="base src/base config src/access"
+  [relay]="base config src/access"
 )
 # The program entry alone puts the GTK shell in.
 declare -A file_may_use=([src/main/main.cpp]="src/shell/gtk")
@@ -32,7 +31,6 @@ folder_of() {
   for f in "${!may_use[@]}"; do
     if [[ "$path" == "$f"/* && ${#f} -gt ${#best} ]]; then best="$f"; fi
   done
-  if [ -z "$best" ] && [[ "$path" == src/base/* ]]; then best="src/base"; fi
   if [ -z "$best" ]; then best="${path%%/*}"; fi
   folder_cache[$dir]="$best"
   folder="$best"

@@ -1,8 +1,8 @@
 // Instant actions and letters between partners, with their receipts.
 #include <gtest/gtest.h>
 
-#include "relay/instant_actions.h"
-#include "relay/random_ids.h"
+#include "relay/actions/instant_actions.h"
+#include "relay/core/random_ids.h"
 #include "relay_fixture.h"
 
 namespace nookling::relay {

@@ -2,7 +2,7 @@
 // provider's refusal of unsafe endpoints.
 #include <gtest/gtest.h>
 
-#include "relay/random_ids.h"
+#include "relay/core/random_ids.h"
 #include "relay/days/day_rule.h"
 #include "relay/room/assistant_prompts.h"
 #include "relay/room/chat_completions_client.h"

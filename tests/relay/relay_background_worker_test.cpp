@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "relay/background_worker.h"
+#include "relay/core/background_worker.h"
 
 namespace nookling::relay {
 namespace {

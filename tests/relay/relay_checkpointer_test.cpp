@@ -7,8 +7,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "relay/checkpointer.h"
-#include "relay/storage.h"
+#include "relay/features.h"
+#include "relay/storage/checkpointer.h"
+#include "relay/storage/storage.h"
 #include "relay_fixture.h"
 
 namespace nookling::relay {
@@ -29,7 +30,7 @@ std::int64_t rows_in_file_alone(const std::string& dir, const std::string& table
 TEST(Checkpointer, CopiesCommittedWorkIntoTheDatabaseFile) {
   std::string dir = testing::make_temp_dir();
   {
-    auto storage = Storage::open(dir);
+    auto storage = open_storage(dir);
     ASSERT_TRUE(storage) << storage.error();
     Storage& s = *storage.value();
     // The tables themselves go into the file first; from here on only the checkpointer copies.
@@ -65,7 +66,7 @@ class LogFile : public ::testing::Test {
 
   void SetUp() override {
     dir_ = testing::make_temp_dir();
-    auto storage = Storage::open(dir_);
+    auto storage = open_storage(dir_);
     ASSERT_TRUE(storage) << storage.error();
     storage_ = std::move(storage).value();
     ASSERT_TRUE(storage_->database().exec("PRAGMA wal_autocheckpoint = 0; PRAGMA journal_size_limit = " +

@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "relay/random_ids.h"
+#include "relay/core/random_ids.h"
 #include "relay_fixture.h"
 #include "relay_process.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "relay/room/room_limits.h"
-#include "relay/text_rules.h"
+#include "relay/core/text_rules.h"
 #include "room_fixture.h"
 
 namespace nookling::relay {

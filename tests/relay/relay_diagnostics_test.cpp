@@ -3,7 +3,7 @@
 
 #include <regex>
 
-#include "relay/random_ids.h"
+#include "relay/core/random_ids.h"
 #include "relay_fixture.h"
 
 namespace nookling::relay {

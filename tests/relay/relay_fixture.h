@@ -12,10 +12,11 @@
 
 #include <boost/asio/post.hpp>
 
+#include "relay/features.h"
 #include "relay/client/relay_client.h"
 #include "relay/provisioning.h"
-#include "relay/relay_log.h"
-#include "relay/server.h"
+#include "relay/core/relay_log.h"
+#include "relay/server/server.h"
 #include "src/access/device_record.h"
 #include "src/access/memory_credential_store.h"
 
@@ -35,7 +36,7 @@ class StorageFixture : public ::testing::Test {
   void SetUp() override {
     set_log_quiet(true);
     dir_ = make_temp_dir();
-    auto storage = Storage::open(dir_);
+    auto storage = open_storage(dir_);
     ASSERT_TRUE(storage) << storage.error();
     storage_ = std::move(storage).value();
   }
@@ -74,7 +75,7 @@ class RelayServerFixture : public ::testing::Test {
     server_ = std::move(server).value();
     server_->start();
     thread_ = std::thread([this] { io_.run(); });
-    auto storage = Storage::open(data_dir_);
+    auto storage = open_storage(data_dir_);
     ASSERT_TRUE(storage) << storage.error();
     admin_storage_ = std::move(storage).value();
   }

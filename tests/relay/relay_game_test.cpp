@@ -10,7 +10,7 @@
 
 #include "relay/game/game_rules.h"
 #include "relay/game/question_ids.h"
-#include "relay/text_rules.h"
+#include "relay/core/text_rules.h"
 #include "room_fixture.h"
 
 namespace nookling::relay {

@@ -7,9 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "relay/group_commit.h"
-#include "relay/relay_log.h"
-#include "relay/storage.h"
+#include "relay/features.h"
+#include "relay/storage/group_commit.h"
+#include "relay/core/relay_log.h"
+#include "relay/storage/storage.h"
 #include "relay_fixture.h"
 
 namespace nookling::relay {

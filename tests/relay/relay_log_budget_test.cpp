@@ -1,8 +1,8 @@
 // The log's budget: bursts pass, a flood is cut to the steady rate, and what was left out is counted.
 #include <gtest/gtest.h>
 
-#include "relay/log_budget.h"
-#include "relay/relay_log.h"
+#include "relay/core/log_budget.h"
+#include "relay/core/relay_log.h"
 #include "relay_fixture.h"
 
 namespace nookling::relay {

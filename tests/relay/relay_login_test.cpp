@@ -1,8 +1,8 @@
 // The challenge and login over a real websocket.
 #include <gtest/gtest.h>
 
-#include "relay/random_ids.h"
-#include "relay/text_rules.h"
+#include "relay/core/random_ids.h"
+#include "relay/core/text_rules.h"
 #include "relay_fixture.h"
 #include "src/access/device_key.h"
 #include "src/access/hex.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "relay/client/large_drawing.h"
-#include "relay/random_ids.h"
+#include "relay/core/random_ids.h"
 #include "relay_fixture.h"
 
 namespace nookling::relay {

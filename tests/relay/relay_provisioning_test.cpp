@@ -1,8 +1,9 @@
 // Provisioning a device: the record the program reads, the registration the server checks.
 #include <gtest/gtest.h>
 
-#include "relay/login.h"
-#include "relay/random_ids.h"
+#include "relay/features.h"
+#include "relay/server/login.h"
+#include "relay/core/random_ids.h"
 #include "relay_fixture.h"
 #include "src/access/device_key.h"
 
@@ -26,7 +27,7 @@ class Provisioning : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = make_temp_dir();
-    auto storage = Storage::open(dir_);
+    auto storage = open_storage(dir_);
     ASSERT_TRUE(storage) << storage.error();
     storage_ = std::move(storage).value();
   }

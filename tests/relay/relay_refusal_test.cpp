@@ -1,8 +1,8 @@
 // Malformed and misbehaving clients get clear refusals and cannot harm the server or others.
 #include <gtest/gtest.h>
 
-#include "relay/random_ids.h"
-#include "relay/text_rules.h"
+#include "relay/core/random_ids.h"
+#include "relay/core/text_rules.h"
 #include "relay_fixture.h"
 
 namespace nookling::relay {

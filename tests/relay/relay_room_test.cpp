@@ -3,9 +3,10 @@
 // leaves behind (nothing).
 #include <gtest/gtest.h>
 
+#include "relay/features.h"
 #include "relay/room/room_limits.h"
 #include "relay/room/room_store.h"
-#include "relay/text_rules.h"
+#include "relay/core/text_rules.h"
 #include "room_fixture.h"
 
 namespace nookling::relay {
@@ -207,7 +208,7 @@ TEST_F(Room, SearchesStandingInAnOlderFileGetTheirHitsAtOpening) {
   say(*b_, "banana");
   ASSERT_EQ(a_->call({{"op", "chat.search"}, {"query", "apple"}}), "ok");
   ASSERT_TRUE(admin_storage_->database().exec("DROP TABLE room_search_hits"));
-  auto reopened = Storage::open(data_dir_);
+  auto reopened = open_storage(data_dir_);
   ASSERT_TRUE(reopened) << reopened.error();
   auto s = reopened.value()->database().prepare("SELECT message FROM room_search_hits WHERE pair = ? AND user = ?");
   s.bind(1, pair_id_).bind(2, a_device_.id);

@@ -1,10 +1,10 @@
 // The catalogue's member rules as the relay enforces them, without a network.
 #include <gtest/gtest.h>
 
-#include "relay/drawing_rule.h"
-#include "relay/request_rules.h"
-#include "relay/requests.h"
-#include "relay/text_rules.h"
+#include "relay/actions/drawing_rule.h"
+#include "relay/core/request_rules.h"
+#include "relay/core/requests.h"
+#include "relay/core/text_rules.h"
 
 namespace nookling::relay {
 namespace {

@@ -4,10 +4,11 @@
 
 #include <filesystem>
 
+#include "relay/features.h"
 #include "relay/days/day_store.h"
 #include "relay/room/room_store.h"
-#include "relay/sqlite_db.h"
-#include "relay/storage.h"
+#include "relay/storage/sqlite_db.h"
+#include "relay/storage/storage.h"
 #include "relay_fixture.h"
 
 namespace nookling::relay {
@@ -103,7 +104,7 @@ TEST_F(StatementCache, StatementsKeepWorkingAcrossChangesOfTheSchema) {
 TEST(StorageStatementCache, TheRelaysModulesShareOneConnectionAndItsStatements) {
   std::string dir = testing::make_temp_dir();
   {
-    auto storage = Storage::open(dir);
+    auto storage = open_storage(dir);
     ASSERT_TRUE(storage) << storage.error();
     Storage& s = *storage.value();
     ASSERT_TRUE(s.add_report("NK-1", "d", "other", "", 1));

@@ -8,10 +8,10 @@
 #include "relay/days/day_store.h"
 #include "relay/game/game_store.h"
 #include "relay/pet/pet_store.h"
-#include "relay/relay_log.h"
+#include "relay/core/relay_log.h"
 #include "relay/room/room_store.h"
-#include "relay/storage.h"
-#include "relay/stored_json.h"
+#include "relay/storage/storage.h"
+#include "relay/storage/stored_json.h"
 #include "relay_fixture.h"
 
 namespace nookling::relay {

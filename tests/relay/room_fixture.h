@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "relay/random_ids.h"
+#include "relay/core/random_ids.h"
 #include "relay_fixture.h"
 
 namespace nookling::relay::testing {

@@ -1,0 +1,71 @@
+#pragma once
+// Group commit: the requests handled in one turn of the event loop share one transaction, and
+// everything sent meanwhile (their results, the pushes they cause) is held until it commits.
+// A result thus never promises what the file does not hold yet, and the cost of a commit is
+// shared by the whole turn. When the commit fails, every request of the batch is answered with
+// the failure, and what they would have pushed is dropped.
+//
+// With the write-ahead log and synchronous=NORMAL, a committed transaction is in the log file
+// before any answer leaves: it survives a crash of the process. The log reaches the disk itself
+// at the next checkpoint (relay/checkpointer.h), at most about a second later; a power cut can
+// take what was committed since.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "relay/core/sessions.h"
+#include "relay/storage/sqlite_db.h"
+
+namespace nookling::relay {
+
+class GroupCommit {
+ public:
+  // `later` runs a call once the event loop has done the work it has ready now.
+  using Later = std::function<void(std::function<void()>)>;
+  GroupCommit(Database& db, Later later);
+  ~GroupCommit();
+  GroupCommit(const GroupCommit&) = delete;
+  GroupCommit& operator=(const GroupCommit&) = delete;
+
+  // A request of `device` through `caller` begins: it joins the open batch, or opens one.
+  void begin_request(std::weak_ptr<Outlet> caller, std::string device);
+  // The request ends; its rid and op name it in a failure answer.
+  void end_request(std::string rid, std::string op);
+  // True while a batch is open: frames for clients go to hold() instead of out.
+  bool holding() const { return open_; }
+  void hold(std::weak_ptr<Outlet> outlet, std::string text, std::string_view replaces);
+  // Commits the open batch now and sends what it held, or the failure answers.
+  void settle();
+
+  // Since the start, for the tests and the benchmark.
+  std::uint64_t commits() const { return commits_; }
+  std::uint64_t failures() const { return failures_; }
+
+ private:
+  struct Held {
+    std::weak_ptr<Outlet> outlet;
+    std::string text;
+    std::string replaces;
+    int request;  // index in requests_, -1 for a frame no request caused (a challenge)
+  };
+  struct Request {
+    std::weak_ptr<Outlet> caller;
+    std::string device, rid, op;
+  };
+  void finish(bool committed);
+
+  Database& db_;
+  Later later_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool open_ = false;
+  int current_ = -1;
+  std::vector<Held> held_;
+  std::vector<Request> requests_;
+  std::uint64_t commits_ = 0;
+  std::uint64_t failures_ = 0;
+};
+
+}  // namespace nookling::relay
