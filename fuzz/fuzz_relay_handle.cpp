@@ -55,8 +55,8 @@ void add_device(Storage& storage, const std::string& id) {
   require(storage.add_device(row).ok(), "a device is added");
 }
 
-std::unique_ptr<Storage> open_storage(const std::filesystem::path& dir) {
-  auto storage = open_storage(dir.string());
+std::unique_ptr<Storage> open_fuzz_storage(const std::filesystem::path& dir) {
+  auto storage = nookling::relay::open_storage(dir.string());
   require(storage.ok(), "the storage opens");
   return std::move(storage).value();
 }
@@ -68,7 +68,7 @@ const std::filesystem::path& template_dir() {
     static const nookling::fuzz::ScratchPath scratch("relay-template");
     const auto& made = scratch.path();
     std::filesystem::remove_all(made);
-    auto storage = open_storage(made);
+    auto storage = open_fuzz_storage(made);
     for (const char* id : {"alpha", "bravo", "charlie"}) add_device(*storage, id);
     require(storage->create_pair("alpha", "bravo").ok(), "the pair is made");
     return made;
@@ -83,7 +83,7 @@ void open_world(World& world) {
   const auto& dir = scratch.path();
   std::filesystem::remove_all(dir);
   std::filesystem::copy(template_dir(), dir);
-  world.storage = open_storage(dir);
+  world.storage = open_fuzz_storage(dir);
   world.now = kStart;
   world.relay = std::make_unique<Relay>(Relay{.storage = *world.storage, .now = [&world] { return world.now; }});
   for (const char* id : {"alpha", "bravo", "charlie"}) world.relay->sessions.attach(id, world.outlet, true);
