@@ -3,12 +3,12 @@
 #include <set>
 
 #include "relay/core/error_codes.h"
-#include "relay/places/city_table.h"
-#include "relay/places/place_rule.h"
-#include "relay/places/place_store.h"
 #include "relay/core/relay_log.h"
 #include "relay/core/session_state.h"
 #include "relay/core/storage_failure.h"
+#include "relay/places/city_table.h"
+#include "relay/places/place_rule.h"
+#include "relay/places/place_store.h"
 #include "relay/weather/weather_limits.h"
 #include "relay/weather/weather_service.h"
 

@@ -1,9 +1,10 @@
 #include "relay/room/assistant.h"
 
+#include <algorithm>
+
 #include <boost/asio/post.hpp>
 
 #include "relay/core/error_codes.h"
-#include <algorithm>
 
 namespace nookling::relay {
 

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <cstdio>
+#include <optional>
 
-#include "relay/days/day_rule.h"
 #include "relay/core/error_codes.h"
-#include "relay/status/profile_rules.h"
 #include "relay/core/random_ids.h"
 #include "relay/core/request_rules.h"
-#include "relay/room/room_limits.h"
 #include "relay/core/text_rules.h"
+#include "relay/days/day_rule.h"
+#include "relay/room/room_limits.h"
+#include "relay/status/profile_rules.h"
 #include "base/json_text.h"
 
 namespace nookling::relay {

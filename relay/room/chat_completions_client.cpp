@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "relay/core/error_codes.h"
-#include "relay/http/http_client.h"
 #include "relay/core/text_rules.h"
+#include "relay/http/http_client.h"
 #include "base/json_text.h"
 
 namespace nookling::relay {

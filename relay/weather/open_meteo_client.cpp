@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "relay/http/http_client.h"
 #include "relay/core/request_rules.h"
+#include "relay/http/http_client.h"
 #include "base/json_text.h"
 
 namespace nookling::relay {

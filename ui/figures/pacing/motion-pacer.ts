@@ -2,9 +2,10 @@
 // draws only when the picture visibly changes, instead of every display frame: each loop stays
 // the style sheet's own CSS animation, paused and off the document's timeline, and is moved to
 // the current moment at the times `pictureTimes` gives, so its keyframes, durations and easing
-// are the declared ones and it keeps its phase. While a gesture plays (an element marked data-motion="full", or any animation that
-// ends) every loop runs freely at the display's rate. A loop whose figure is scrolled out of view
-// is not drawn; nothing is drawn while the page is hidden or the shell says nobody can see it.
+// are the declared ones and it keeps its phase. While a gesture plays (an element marked
+// data-motion="full", or any animation that ends) every loop runs freely at the display's rate.
+// A loop whose figure is scrolled out of view is not drawn; nothing is drawn while the page is
+// hidden or the shell says nobody can see it.
 import { keyframeTrack, type Keyframe } from "./keyframe-track";
 import { loopPlan, MIN_PICTURE_MS, type LoopPlan, type Reach } from "./picture-times";
 import { readStyleKeyframes } from "./style-keyframes";
