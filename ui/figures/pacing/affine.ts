@@ -75,10 +75,3 @@ export function parseTransform(text: string | undefined): Affine {
 export function mix(from: Affine, to: Affine, amount: number): Affine {
   return from.map((value, i) => value + (to[i]! - value) * amount) as unknown as Affine;
 }
-
-/** How far a point, given relative to the transform's origin, lands apart under two transforms. */
-export function pointDrift(m: Affine, n: Affine, x: number, y: number): number {
-  const dx = (m[0] - n[0]) * x + (m[2] - n[2]) * y + (m[4] - n[4]);
-  const dy = (m[1] - n[1]) * x + (m[3] - n[3]) * y + (m[5] - n[5]);
-  return Math.hypot(dx, dy);
-}

@@ -7,7 +7,8 @@
 // A loop whose figure is scrolled out of view is not drawn; nothing is drawn while the page is
 // hidden or the shell says nobody can see it.
 import { keyframeTrack, type Keyframe } from "./keyframe-track";
-import { loopPlan, MIN_PICTURE_MS, type LoopPlan, type Reach } from "./picture-times";
+import { reachOf } from "./figure-reach";
+import { loopPlan, MIN_PICTURE_MS, type LoopPlan } from "./picture-times";
 import { readStyleKeyframes } from "./style-keyframes";
 import { parseEasing } from "./timing-functions";
 
@@ -55,37 +56,6 @@ function setTimeline(animation: Animation, timeline: AnimationTimeline | null) {
 function targetOf(animation: Animation): Element | undefined {
   const effect = animation.effect as KeyframeEffect | null;
   return effect?.target ?? undefined;
-}
-
-function reachOf(target: Element, view: Window): Reach {
-  const style = view.getComputedStyle(target);
-  const [ox = 0, oy = 0] = style.transformOrigin.split(" ").map((part) => Number.parseFloat(part) || 0);
-  const ratio = view.devicePixelRatio || 1;
-  const svg = (target as SVGGraphicsElement).ownerSVGElement;
-  if (svg && typeof (target as SVGGraphicsElement).getBBox === "function") {
-    const box = (target as SVGGraphicsElement).getBBox();
-    const ctm = svg.getScreenCTM();
-    const scale = ctm ? Math.hypot(ctm.a, ctm.b) : 1;
-    return {
-      corners: [
-        [box.x - ox, box.y - oy],
-        [box.x + box.width - ox, box.y - oy],
-        [box.x - ox, box.y + box.height - oy],
-        [box.x + box.width - ox, box.y + box.height - oy],
-      ],
-      pxPerUnit: scale * ratio,
-    };
-  }
-  const rect = target.getBoundingClientRect();
-  return {
-    corners: [
-      [-ox, -oy],
-      [rect.width - ox, -oy],
-      [-ox, rect.height - oy],
-      [rect.width - ox, rect.height - oy],
-    ],
-    pxPerUnit: ratio,
-  };
 }
 
 export function startMotionPacer(doc: Document = document): MotionPacer {
