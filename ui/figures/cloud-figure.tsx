@@ -1,5 +1,8 @@
 // The cloud figure: vector shapes in a 200 × 200 space, assembled from the pose and the
 // profile's mood, activity and colour. All motion lives in the style sheet, keyed to classes.
+// Translucent shapes carry fill-opacity or stroke-opacity, never opacity: the picture is the same
+// (no shape of one such group overlaps another), but opacity makes the engine paint the shape
+// into a layer of its own and blend it back, on every picture of the idle motion.
 import { readFigureProfile, readPose, type FigureProps } from "./figure-input";
 
 const OUTLINE = { stroke: "#826d60", strokeWidth: 2.4 } as const;
@@ -25,7 +28,7 @@ function CloudFace({ eyesShut, happyEyes, sad }: { eyesShut: boolean; happyEyes:
       {eyes}
       {sad ? <path d="M76 94l9 3M115 97l9-3" strokeWidth={2} /> : null}
       <path d={mouth} strokeWidth={2.4} />
-      <g stroke="none" fill="#edb0a1" opacity={0.55}>
+      <g stroke="none" fill="#edb0a1" fillOpacity={0.55}>
         <ellipse cx={65} cy={118} rx={9} ry={5} />
         <ellipse cx={135} cy={118} rx={9} ry={5} />
       </g>
@@ -52,7 +55,7 @@ export function CloudFigure({ pose: given, large = false, profile }: FigureProps
       data-pose={pose}
       data-avatar="cloud"
     >
-      <ellipse cx={100} cy={180} rx={49} ry={6} fill="#987d6a" opacity={0.12} />
+      <ellipse cx={100} cy={180} rx={49} ry={6} fill="#987d6a" fillOpacity={0.12} />
       <g className="body">
         <path d="M65 147Q48 169 65 175Q76 175 85 157" fill="#f0dfcd" {...OUTLINE} />
         <path d="M117 156Q127 178 140 173Q153 164 136 146" fill="#f0dfcd" {...OUTLINE} />
@@ -69,7 +72,7 @@ export function CloudFigure({ pose: given, large = false, profile }: FigureProps
           stroke="#fffdf5"
           strokeWidth={5}
           strokeLinecap="round"
-          opacity={0.85}
+          strokeOpacity={0.85}
           fill="none"
         />
         <CloudFace eyesShut={eyesShut} happyEyes={mood === "happy" || pose === "pat"} sad={mood === "sad"} />

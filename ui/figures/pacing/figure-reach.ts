@@ -1,49 +1,55 @@
-// Where an animated figure part reaches, for the pacer's "has it moved a pixel yet". A transform
-// moves the farthest drawn point the most, and a point's drift under any change of transform is
-// largest at a corner of the convex hull around all drawn points. So an SVG part is measured by
-// the hull of its shapes' own outlines, not by its bounding box: the cloud's box has empty
-// corners well beyond its round top, and a turn about its feet would seem to move them most.
+// Where an animated figure part reaches, for the pacer's "has it visibly moved a pixel yet". The
+// picture of a flat-coloured shape changes only where its outline moves across itself: the
+// cloud's round top sliding sideways in a turn about its feet draws the same picture, while its
+// sides move across. So an SVG part is measured by its shapes' own outlines, each point with its
+// edge's direction, and by the points where an outline ends or turns sharply, whose every move
+// shows. Other parts (a sprite's bitmap) change anywhere in their box: its corners count whole.
 import type { Reach } from "./picture-times";
 
 type Point = readonly [number, number];
 
 // Outline points this far apart (in the part's units) follow its curves within a hair.
 const OUTLINE_SPACING = 2;
+// Even a small shape (an eye) is read at this many points, so its normals are close together.
+const MIN_POINTS_PER_SHAPE = 24;
 const MAX_POINTS_PER_SHAPE = 400;
+// An outline turning more than this between neighbouring points has a corner there.
+const CORNER_TURN = Math.cos((35 * Math.PI) / 180);
+// Neighbouring points further apart than this many spacings lie on different subpaths.
+const SUBPATH_BREAK = 3;
 
-function cross(o: Point, a: Point, b: Point): number {
-  return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
+/** A part's outline in its own units: corners and edge points with normals, as `Reach` takes them. */
+export interface Outline {
+  corners: Point[];
+  edges: number[];
 }
 
-/** The corners of the convex hull around `points`, counter-clockwise; none for no points. */
-export function convexHull(points: readonly Point[]): Point[] {
-  const sorted = [...points].sort((a, b) => a[0] - b[0] || a[1] - b[1]);
-  if (sorted.length < 3) return sorted;
-  const half = (list: Point[]) => {
-    const chain: Point[] = [];
-    for (const point of list) {
-      while (chain.length >= 2 && cross(chain[chain.length - 2]!, chain[chain.length - 1]!, point) <= 0) chain.pop();
-      chain.push(point);
-    }
-    chain.pop();
-    return chain;
+/** Sorts the points of one outline, in drawing order, into corners and edge points: a point is
+ *  an edge point when the outline runs on smoothly on both sides of it; the ends of an open
+ *  outline, sharp turns and jumps between subpaths are corners. */
+export function readOutline(points: readonly Point[], closed: boolean, spacing: number, into: Outline): void {
+  const count = points.length;
+  const chord = (from: number, to: number): Point | undefined => {
+    if (from < 0 || to >= count) return undefined;
+    const dx = points[to]![0] - points[from]![0];
+    const dy = points[to]![1] - points[from]![1];
+    const length = Math.hypot(dx, dy);
+    if (length === 0 || length > SUBPATH_BREAK * spacing) return undefined;
+    return [dx / length, dy / length];
   };
-  return [...half(sorted), ...half([...sorted].reverse())];
-}
-
-/** The hull around `hull` with every corner grown to a square reaching `margin` each way, so a
- *  stroke of up to twice `margin` (and its caps) lies inside. */
-export function widened(hull: readonly Point[], margin: number): Point[] {
-  if (margin <= 0) return [...hull];
-  const square = margin * Math.SQRT2;
-  return convexHull(
-    hull.flatMap(([x, y]) => [
-      [x - square, y - square],
-      [x + square, y - square],
-      [x - square, y + square],
-      [x + square, y + square],
-    ]),
-  );
+  for (let i = 0; i < count; i += 1) {
+    const before = closed && i === 0 ? chord(count - 2, count - 1) : chord(i - 1, i);
+    const after = closed && i === count - 1 ? chord(0, 1) : chord(i, i + 1);
+    const [x, y] = points[i]!;
+    if (!before || !after || before[0] * after[0] + before[1] * after[1] < CORNER_TURN) {
+      into.corners.push([x, y]);
+      continue;
+    }
+    // The outline's direction here: between its neighbouring stretches' (exact on a circle).
+    const [tx, ty] = [before[0] + after[0], before[1] + after[1]];
+    const length = Math.hypot(tx, ty);
+    into.edges.push(x, y, -ty / length, tx / length);
+  }
 }
 
 function boxCorners(x: number, y: number, width: number, height: number): Point[] {
@@ -55,37 +61,42 @@ function boxCorners(x: number, y: number, width: number, height: number): Point[
   ];
 }
 
-// Every drawn point of an SVG part's shapes, in the part's own units (its own transform left out),
-// and the widest stroke's half; undefined when the part is not laid out.
-function outlineOf(part: SVGGraphicsElement, view: Window): { points: Point[]; margin: number } | undefined {
+// Every drawn outline of an SVG part's shapes, in the part's own units (its own transform left
+// out), and the widest stroke's half; undefined when the part is not laid out.
+function outlineOf(part: SVGGraphicsElement, view: Window): (Outline & { margin: number }) | undefined {
   const partMatrix = part.getCTM();
   if (!partMatrix) return undefined;
   const toPart = partMatrix.inverse();
-  const points: Point[] = [];
+  const outline: Outline = { corners: [], edges: [] };
   let margin = 0;
   for (const shape of [part, ...Array.from(part.querySelectorAll("*"))] as SVGGraphicsElement[]) {
     if (typeof shape.getCTM !== "function") continue;
     const matrix = shape.getCTM();
     if (!matrix) continue;
     const local = toPart.multiply(matrix);
-    const put = (x: number, y: number) => points.push([local.a * x + local.c * y + local.e, local.b * x + local.d * y + local.f]);
+    const place = (x: number, y: number): Point => [local.a * x + local.c * y + local.e, local.b * x + local.d * y + local.f];
     const geometry = shape as SVGGeometryElement;
     if (typeof geometry.getTotalLength === "function" && typeof geometry.getPointAtLength === "function") {
       const length = geometry.getTotalLength();
-      const count = Math.min(MAX_POINTS_PER_SHAPE, Math.max(8, Math.ceil(length / OUTLINE_SPACING)));
+      const count = Math.min(MAX_POINTS_PER_SHAPE, Math.max(MIN_POINTS_PER_SHAPE, Math.ceil(length / OUTLINE_SPACING)));
+      const points: Point[] = [];
       for (let i = 0; i <= count; i += 1) {
         const point = geometry.getPointAtLength((length * i) / count);
-        put(point.x, point.y);
+        points.push(place(point.x, point.y));
       }
-      const stroke = Number.parseFloat(view.getComputedStyle(shape).strokeWidth) || 0;
-      if (view.getComputedStyle(shape).stroke !== "none") margin = Math.max(margin, (stroke / 2) * Math.hypot(local.a, local.b));
+      const [first, last] = [points[0]!, points[count]!];
+      const closed = Math.hypot(first[0] - last[0], first[1] - last[1]) < 1e-3;
+      const scale = Math.hypot(local.a, local.b);
+      readOutline(points, closed, (length / count) * scale, outline);
+      const style = view.getComputedStyle(shape);
+      if (style.stroke !== "none") margin = Math.max(margin, ((Number.parseFloat(style.strokeWidth) || 0) / 2) * scale);
     } else if (shape !== part && typeof shape.getBBox === "function" && shape.localName !== "g") {
       // Text, images and uses: their box.
       const box = shape.getBBox();
-      for (const [x, y] of boxCorners(box.x, box.y, box.width, box.height)) put(x, y);
+      for (const [x, y] of boxCorners(box.x, box.y, box.width, box.height)) outline.corners.push(place(x, y));
     }
   }
-  return points.length > 0 ? { points, margin } : undefined;
+  return outline.corners.length + outline.edges.length > 0 ? { ...outline, margin } : undefined;
 }
 
 /** Where `target` reaches about its transform origin, in its transform's units. */
@@ -100,10 +111,33 @@ export function reachOf(target: Element, view: Window): Reach {
     const ctm = svg.getScreenCTM();
     const pxPerUnit = (ctm ? Math.hypot(ctm.a, ctm.b) : 1) * ratio;
     const outline = outlineOf(part, view);
-    if (outline) return { corners: about(widened(convexHull(outline.points), outline.margin)), pxPerUnit };
+    if (outline) {
+      const edges = Float64Array.from(outline.edges);
+      for (let i = 0; i < edges.length; i += 4) {
+        edges[i] = edges[i]! - ox;
+        edges[i + 1] = edges[i + 1]! - oy;
+      }
+      return { corners: about(outline.corners), edges, margin: outline.margin, pxPerUnit };
+    }
     const box = part.getBBox();
     return { corners: about(boxCorners(box.x, box.y, box.width, box.height)), pxPerUnit };
   }
   const rect = target.getBoundingClientRect();
   return { corners: about(boxCorners(0, 0, rect.width, rect.height)), pxPerUnit: ratio };
+}
+
+/** A short text that tells reaches apart (to a tenth of a unit), for keeping plans by it. */
+export function reachKey(reach: Reach): string {
+  // FNV-1a over the rounded numbers: an outline has a few thousand of them.
+  let hash = 0x811c9dc5;
+  const add = (value: number) => {
+    hash = Math.imul(hash ^ (Math.round(value * 10) | 0), 0x01000193) >>> 0;
+  };
+  for (const [x, y] of reach.corners) {
+    add(x);
+    add(y);
+  }
+  for (const value of reach.edges ?? []) add(value);
+  add(reach.margin ?? 0);
+  return [reach.pxPerUnit.toFixed(3), reach.corners.length, reach.edges?.length ?? 0, hash.toString(16)].join(" ");
 }

@@ -7,7 +7,7 @@
 // A loop whose figure is scrolled out of view is not drawn; nothing is drawn while the page is
 // hidden or the shell says nobody can see it.
 import { keyframeTrack, type Keyframe } from "./keyframe-track";
-import { reachOf } from "./figure-reach";
+import { reachKey, reachOf } from "./figure-reach";
 import { loopPlan, MIN_PICTURE_MS, type LoopPlan } from "./picture-times";
 import { readStyleKeyframes } from "./style-keyframes";
 import { parseEasing } from "./timing-functions";
@@ -92,8 +92,7 @@ export function startMotionPacer(doc: Document = document): MotionPacer {
       entry.animation.animationName,
       entry.durationMs,
       easingText,
-      reach.pxPerUnit.toFixed(3),
-      reach.corners.map(([x, y]) => `${x.toFixed(1)},${y.toFixed(1)}`).join(" "),
+      reachKey(reach),
     ].join("|");
     let found = planCache.get(key);
     if (!found) {

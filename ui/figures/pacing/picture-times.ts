@@ -15,10 +15,16 @@ export const MIN_PICTURE_MS = 1000 / 30;
 /** A keyframe gets a picture of its own unless the last one already shows it (within this). */
 export const KEYFRAME_STEP_PX = 0.05;
 
-/** Where the animated element reaches: its box's corners relative to the transform's origin, in
- *  the units its transforms use, and how many device pixels one unit covers. */
+/** Where the animated element reaches, relative to its transform's origin, in the units its
+ *  transforms use, and how many device pixels one unit covers. Every move of a corner shows (a
+ *  box's corners, a stroke's ends, a sharp turn of an outline); `edges` holds points of smooth
+ *  outlines as x, y and the outline's unit normal there: an edge sliding along itself draws the
+ *  same picture, so only its move across the edge shows. Drawn ink may lie up to `margin` beyond
+ *  these points (a stroke's half width). */
 export interface Reach {
   corners: readonly (readonly [number, number])[];
+  edges?: Float64Array;
+  margin?: number;
   pxPerUnit: number;
 }
 
@@ -41,15 +47,26 @@ export interface LoopPlan {
   nextPictureAfter(fromMs: number): number | undefined;
 }
 
-// How far the farthest corner lies apart, in picture steps, under the two matrices kept at
-// `a[at..]` and `b[bt..]`; reads the arrays in place, so a search over samples allocates nothing.
+// How far apart the figure shows under the two matrices kept at `a[at..]` and `b[bt..]`, in
+// picture steps: the largest move of a corner or across an edge. Reads the arrays in place, so a
+// search over samples allocates nothing. Each term is a seminorm of the matrices' difference, so
+// the measure obeys the triangle inequality that the search's leaps rely on.
 function driftSteps(a: ArrayLike<number>, at: number, b: ArrayLike<number>, bt: number, reach: Reach): number {
+  const [l0, l1, l2, l3] = [a[at]! - b[bt]!, a[at + 1]! - b[bt + 1]!, a[at + 2]! - b[bt + 2]!, a[at + 3]! - b[bt + 3]!];
+  const [t4, t5] = [a[at + 4]! - b[bt + 4]!, a[at + 5]! - b[bt + 5]!];
   let farthest = 0;
-  for (const [x, y] of reach.corners) {
-    const dx = (a[at]! - b[bt]!) * x + (a[at + 2]! - b[bt + 2]!) * y + (a[at + 4]! - b[bt + 4]!);
-    const dy = (a[at + 1]! - b[bt + 1]!) * x + (a[at + 3]! - b[bt + 3]!) * y + (a[at + 5]! - b[bt + 5]!);
-    farthest = Math.max(farthest, Math.hypot(dx, dy));
+  for (const [x, y] of reach.corners) farthest = Math.max(farthest, Math.hypot(l0 * x + l2 * y + t4, l1 * x + l3 * y + t5));
+  const edges = reach.edges;
+  if (edges) {
+    for (let i = 0; i + 3 < edges.length; i += 4) {
+      const x = edges[i]!;
+      const y = edges[i + 1]!;
+      const across = (l0 * x + l2 * y + t4) * edges[i + 2]! + (l1 * x + l3 * y + t5) * edges[i + 3]!;
+      farthest = Math.max(farthest, Math.abs(across));
+    }
   }
+  // Ink within `margin` of a point moves at most this much more than the point.
+  if (reach.margin) farthest += reach.margin * Math.hypot(l0, l1, l2, l3);
   return (farthest * reach.pxPerUnit) / PICTURE_STEP_PX;
 }
 
