@@ -99,6 +99,25 @@ function outlineOf(part: SVGGraphicsElement, view: Window): (Outline & { margin:
   return outline.corners.length + outline.edges.length > 0 ? { ...outline, margin } : undefined;
 }
 
+// Reading an outline walks every shape point by point (tens of milliseconds for the cloud), and
+// a figure's loops are planned again whenever a gesture ends. The outline depends only on the
+// part's shapes and the classes its figure wears, so it is kept per element and per both.
+const KEPT_OUTLINES_PER_PART = 8;
+const keptOutlines = new WeakMap<Element, Map<string, Outline & { margin: number }>>();
+
+function keptOutlineOf(part: SVGGraphicsElement, view: Window): (Outline & { margin: number }) | undefined {
+  const key = `${part.ownerSVGElement?.getAttribute("class") ?? ""}\n${part.innerHTML}`;
+  let kept = keptOutlines.get(part);
+  if (!kept) keptOutlines.set(part, (kept = new Map()));
+  const found = kept.get(key);
+  if (found) return found;
+  const outline = outlineOf(part, view);
+  if (!outline) return undefined;
+  if (kept.size >= KEPT_OUTLINES_PER_PART) kept.delete(kept.keys().next().value!);
+  kept.set(key, outline);
+  return outline;
+}
+
 /** Where `target` reaches about its transform origin, in its transform's units. */
 export function reachOf(target: Element, view: Window): Reach {
   const style = view.getComputedStyle(target);
@@ -110,7 +129,7 @@ export function reachOf(target: Element, view: Window): Reach {
   if (svg && typeof part.getBBox === "function") {
     const ctm = svg.getScreenCTM();
     const pxPerUnit = (ctm ? Math.hypot(ctm.a, ctm.b) : 1) * ratio;
-    const outline = outlineOf(part, view);
+    const outline = keptOutlineOf(part, view);
     if (outline) {
       const edges = Float64Array.from(outline.edges);
       for (let i = 0; i < edges.length; i += 4) {
