@@ -72,10 +72,10 @@ function driftSteps(a: ArrayLike<number>, at: number, b: ArrayLike<number>, bt: 
 }
 
 // The loop's poses every SAMPLE_MS, and how far the figure travels up to each of them, in
-// picture steps (corner drift and opacity change added sample by sample). The travel bounds the
-// change between any two samples from above, so a search for the next picture can leap over a
-// stretch in which the figure cannot have moved a step, and asks nothing of the allocator: a
-// page asks for its next picture after every one it draws, all day long.
+// picture steps (its move, as `driftSteps` counts it, and its opacity change, added sample by
+// sample). The travel bounds the change between any two samples from above, so a search for the
+// next picture can leap over a stretch in which the figure cannot have moved a step, and asks
+// nothing of the allocator: a page asks for its next picture after every one it draws, all day.
 class SampledLoop {
   readonly count: number;
   private readonly poses: Float64Array;
@@ -185,7 +185,8 @@ export function loopPlan(track: KeyframeTrack, durationMs: number, reach: Reach)
         }
         k = loop.firstReaching(k, 1 - moved, last);
       }
-      const next = step === undefined ? key : key === undefined ? step : Math.min(key, step);
+      // The search stops short of the keyframe, so a step found comes before it.
+      const next = step ?? key;
       return next === undefined ? undefined : fromMs + (next - from);
     },
   };
