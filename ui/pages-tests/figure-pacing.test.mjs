@@ -1,6 +1,7 @@
 // The figures' endless idle loops are drawn only when their picture changes: paused CSS
 // animations, off the document's timeline, moved to the present at paced moments, in phase; a gesture plays
-// them freely; the shell's "motion" word holds them; a figure scrolled out of view is not drawn.
+// them freely; the shell's "motion" word holds them; a figure scrolled out of view is not drawn;
+// figures of one page move in step.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { deliver, openPanel, openPet, pagesForTests, pairedSnapshot } from "./support/pages.mjs";
@@ -120,6 +121,35 @@ test("the panel draws no picture of a figure scrolled out of view", async () => 
   await page.waitForTimeout(300);
   const away = await watchLoops(page, ".peer-card .pet-art", 2_500);
   assert.ok(away.pictures.every((n) => n === 1), JSON.stringify(away));
+  await page.close();
+  assert.deepEqual(problems, []);
+});
+
+test("the panel's two figures breathe and blink in step, so they share their pictures", async () => {
+  const { page, problems } = await openPanel(opened.app, { shell: { snapshot } });
+  await page.locator(".peer-card .pet-art").waitFor();
+  await page.waitForTimeout(300);
+  const loops = await page.evaluate(() =>
+    document
+      .getAnimations()
+      .filter((a) => a.effect?.getComputedTiming().iterations === Infinity && a.effect.target.closest(".pet-art"))
+      .map((a) => ({ name: a.animationName, phase: a.currentTime % a.effect.getComputedTiming().duration })),
+  );
+  for (const name of ["companion-idle", "blink"]) {
+    const phases = loops.filter((loop) => loop.name === name).map((loop) => loop.phase);
+    assert.ok(phases.length >= 2, JSON.stringify(loops));
+    assert.ok(Math.max(...phases) - Math.min(...phases) < 1e-6, `${name} phases ${phases}`);
+  }
+
+  // A figure already shown that changes pose starts its loop where the style sheet does: no jump.
+  await deliver(page, "snapshot", { ...snapshot, peerProfile: { ...peer, mood: "happy", updated: 2 } });
+  await page.waitForTimeout(400);
+  await deliver(page, "snapshot", { ...snapshot, peerProfile: { ...peer, updated: 3 } });
+  await page.waitForTimeout(100);
+  const restarted = await page.evaluate(() =>
+    document.getAnimations().find((a) => a.animationName === "companion-idle" && a.effect.target.closest(".peer-card")).currentTime,
+  );
+  assert.ok(restarted < 400, `the partner's breath restarted ${restarted} ms into its cycle`);
   await page.close();
   assert.deepEqual(problems, []);
 });

@@ -5,7 +5,8 @@
 // are the declared ones and it keeps its phase. While a gesture plays (an element marked
 // data-motion="full", or any animation that ends) every loop runs freely at the display's rate.
 // A loop whose figure is scrolled out of view is not drawn; nothing is drawn while the page is
-// hidden or the shell says nobody can see it.
+// hidden or the shell says nobody can see it. A figure that joins the page moves in step with
+// the figures already there, so that they share their pictures.
 import { keyframeTrack, type Keyframe } from "./keyframe-track";
 import { reachKey, reachOf } from "./figure-reach";
 import { loopPlan, MIN_PICTURE_MS, type LoopPlan } from "./picture-times";
@@ -66,6 +67,7 @@ export function startMotionPacer(doc: Document = document): MotionPacer {
   const planCache = new Map<string, LoopPlan>();
   let styleKeyframes: Map<string, Keyframe[]> | undefined;
   const hiddenFigures = new WeakSet<Element>();
+  const shownFigures = new WeakSet<Element>();
   let full = false;
   let held = false;
   let timer: ReturnType<typeof setTimeout> | undefined;
@@ -154,6 +156,21 @@ export function startMotionPacer(doc: Document = document): MotionPacer {
     schedule(moment);
   }
 
+  // A figure that joins the page takes the phase of the same loop already playing there (another
+  // figure's breath or blink), so that the two move at the same moments and share their pictures.
+  // It has not been drawn yet, so nobody sees it start part-way through its cycle. A figure already
+  // shown that changes pose starts its loop where the style sheet does, without a jump.
+  function keepInStep(entry: Paced) {
+    if (shownFigures.has(entry.figure)) return;
+    for (const other of paced.values()) {
+      if (other === entry || other.animation.animationName !== entry.animation.animationName) continue;
+      if (other.durationMs !== entry.durationMs || !(entry.durationMs > 0)) continue;
+      entry.origin = other.origin + Math.floor((entry.origin - other.origin) / entry.durationMs) * entry.durationMs;
+      if (entry.animation.playState === "running") entry.animation.currentTime = now() - entry.origin;
+      return;
+    }
+  }
+
   function release(entry: Paced) {
     // Back to free running, in phase: the engine takes over from where the loop would be.
     setTimeline(entry.animation, doc.timeline);
@@ -186,6 +203,7 @@ export function startMotionPacer(doc: Document = document): MotionPacer {
       doc.querySelector(FULL_MOTION_SELECTOR) !== null ||
       animations.some((a) => a.playState === "running" && !isEndless(a) && !paced.has(a as CSSAnimation));
     const seen = new Set<CSSAnimation>();
+    const fresh: Paced[] = [];
     for (const animation of animations) {
       if (!isCssAnimation(animation) || !isEndless(animation)) continue;
       const target = targetOf(animation);
@@ -199,6 +217,7 @@ export function startMotionPacer(doc: Document = document): MotionPacer {
         const entry: Paced = { animation, target, figure, origin, durationMs };
         entry.plan = plan(entry);
         paced.set(animation, entry);
+        if (!known) fresh.push(entry);
         figures?.observe(figure);
       }
     }
@@ -212,6 +231,8 @@ export function startMotionPacer(doc: Document = document): MotionPacer {
       if (full && !running) release(entry);
       if (!full && running) hold(entry);
     }
+    for (const entry of fresh) keepInStep(entry);
+    for (const entry of fresh) shownFigures.add(entry.figure);
     if (full) clearTimer();
     else draw(now());
   }
