@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { readOutline, reachKey, type Outline } from "./figure-reach";
 import { keyframeTrack } from "./keyframe-track";
-import { change, loopPlan, pictureTimes, type Reach } from "./picture-times";
+import { change, loopPlan, pictureTimes, PICTURE_STEP_PX, type Reach } from "./picture-times";
 import { parseTransform } from "./affine";
 import { parseEasing } from "./timing-functions";
 
@@ -50,12 +50,13 @@ describe("a figure's outline", () => {
     const ring = outlineOf(circle(0, 0, 50), true, (2 * Math.PI * 50) / 48);
     const turned = { matrix: parseTransform("rotate(3deg)"), opacity: 1 };
     const still = { matrix: parseTransform("none"), opacity: 1 };
+    const unitsApart = (reach: Reach) => change(turned, still, reach) * PICTURE_STEP_PX;
     // (What is left is the turn's own curvature: a point goes round, not straight across.)
-    expect(change(turned, still, reachAbout(ring, [0, 0]))).toBeLessThan(0.1);
+    expect(unitsApart(reachAbout(ring, [0, 0]))).toBeLessThan(0.1);
     // About the foot the sides move across themselves: 3° of a 50-unit reach is over 2.5 units.
-    expect(change(turned, still, reachAbout(ring, [0, 50]))).toBeGreaterThan(2.5);
+    expect(unitsApart(reachAbout(ring, [0, 50]))).toBeGreaterThan(2.5);
     // A corner at the same place shows every move, sideways too.
-    expect(change(turned, still, { corners: [[0, -50]], pxPerUnit: 1 })).toBeGreaterThan(2.5);
+    expect(unitsApart({ corners: [[0, -50]], pxPerUnit: 1 })).toBeGreaterThan(2.5);
   });
 
   it("a sway about the foot needs fewer pictures when measured across the outline than at the box's corners", () => {
