@@ -1,7 +1,7 @@
 // The pet on B's desktop acting out what A sends, seen from outside: A's care button; B's pet
 // shows the pose and its caption (read from the page, and in the page's picture against the idle
 // one); the relay logs B's "shown" acknowledgement going to A; A's receipt says shown; a
-// right click on B's pet opens its menu.
+// right click on B's pet opens its menu; B's pet stands still while B's panel covers it.
 import assert from "node:assert/strict";
 import { writeFile } from "node:fs/promises";
 import { after, before, test } from "node:test";
@@ -9,7 +9,7 @@ import { after, before, test } from "node:test";
 import { Instance } from "./webdriver/instance.mjs";
 import { pairThroughPanels } from "./webdriver/pairing.mjs";
 import { waitFor } from "./webdriver/client.mjs";
-import { clickIn, differingPixels, geometry, photograph, pressKeys, viewableWindows } from "./webdriver/x11.mjs";
+import { clickIn, differingPixels, geometry, moveWindow, photograph, pressKeys, raiseWindow, viewableWindows } from "./webdriver/x11.mjs";
 import { shotPath, waitForRelayLine, world } from "./webdriver/world.mjs";
 
 const HUG_CAPTION = "收到一个抱抱";
@@ -33,14 +33,14 @@ after(async () => {
 // The figure's endless loops as the page plays them for one second: their play states and how many
 // different pictures of each were shown. At rest they are paused and moved on only when their
 // picture changes; during a gesture the engine plays them every frame.
-function figureLoops(pet) {
+function figureLoops(pet, ms = 1000) {
   return pet.executeAsync(`const done = arguments[0];
     const loops = document.getAnimations().filter((a) => a.effect && a.effect.getComputedTiming().iterations === Infinity);
     const seen = loops.map(() => new Set());
     const started = performance.now();
     const frame = () => {
       loops.forEach((loop, i) => seen[i].add(loop.currentTime));
-      if (performance.now() - started < 1000) requestAnimationFrame(frame);
+      if (performance.now() - started < ${ms}) requestAnimationFrame(frame);
       else done({ states: loops.map((loop) => loop.playState), pictures: seen.map((set) => set.size) });
     };
     requestAnimationFrame(frame);`);
@@ -112,4 +112,28 @@ test("a right click on B's pet opens its menu", async () => {
   // The menu holds the keyboard while it is open.
   await pressKeys("Escape");
   await waitFor("the pet's menu to close", async () => !(await viewableWindows()).includes(menu), 10_000);
+});
+
+// Whether the shell tells the page that nobody can see its figures move.
+function motionPaused(pet) {
+  return pet.executeAsync(`const done = arguments[0];
+    window.__nookling.invoke("motion_state").then((state) => done(state.paused), (error) => done(String(error)));`);
+}
+
+test("B's pet stands still while B's panel covers it, and moves again when uncovered", async () => {
+  const pet = await b.pet();
+  const [petWindow, panelWindow] = [await b.xWindow("pet"), await b.xWindow("panel")];
+  const [petArea, panelArea] = [await geometry(petWindow), await geometry(panelWindow)];
+  // The user drags the panel over the pet: its lower edge at the screen's (1024 px high).
+  await moveWindow(panelWindow, petArea.x - 40, 1024 - panelArea.height);
+  await raiseWindow(panelWindow);
+  await waitFor("the covered pet to be told nobody sees it", async () => (await motionPaused(pet)) === true, 10_000);
+  await photograph("root", shotPath("pet-b-covered"));
+  const held = await figureLoops(pet, 2000);
+  assert.ok(held.states.length > 0 && held.pictures.every((count) => count === 1), JSON.stringify(held));
+
+  await moveWindow(panelWindow, panelArea.x, panelArea.y);
+  await waitFor("the uncovered pet to be told it is seen", async () => (await motionPaused(pet)) === false, 10_000);
+  const moving = await figureLoops(pet, 3000);
+  assert.ok(moving.states.every((state) => state === "paused") && Math.max(...moving.pictures) > 1, JSON.stringify(moving));
 });

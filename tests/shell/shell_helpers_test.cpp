@@ -1,14 +1,16 @@
 // The toolkit-free rules of the GTK shell: accelerators, the own origin, folders, the render
-// path, the idle checks.
+// path, the idle checks, a window's coverage.
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
 
 #include "src/shell/gtk/accelerator.h"
+#include "src/shell/gtk/cover_geometry.h"
 #include "src/shell/gtk/idle_schedule.h"
 #include "src/shell/gtk/own_origin.h"
 #include "src/shell/gtk/render_path.h"
@@ -187,6 +189,35 @@ TEST(IdleSchedule, RareChecksWhilePresentEverySecondWhileAway) {
     EXPECT_EQ(gtk::is_away(milliseconds(c.idle_ms), away_after), c.away) << c.idle_ms;
     EXPECT_EQ(gtk::next_idle_check(milliseconds(c.idle_ms), away_after), milliseconds(c.next_ms)) << c.idle_ms;
   }
+}
+
+TEST(CoverGeometry, CoveredOnlyWhenNoPixelOnTheScreenIsLeft) {
+  using gtk::ScreenRect;
+  const ScreenRect screen{0, 0, 1280, 1024};
+  const ScreenRect pet{1000, 700, 240, 250};
+  struct Case {
+    const char* what;
+    ScreenRect target;
+    std::vector<ScreenRect> above;
+    bool covered;
+  };
+  const std::vector<Case> cases = {
+      {"nothing above", pet, {}, false},
+      {"one window over all of it", pet, {{900, 600, 570, 770}}, true},
+      {"one window short by a pixel", pet, {{1001, 600, 570, 770}}, false},
+      {"two windows side by side, meeting exactly", pet, {{900, 600, 220, 400}, {1120, 600, 200, 400}}, true},
+      {"two windows with a one-pixel gap", pet, {{900, 600, 220, 400}, {1121, 600, 200, 400}}, false},
+      {"four windows round a hole in the middle", pet,
+       {{1000, 700, 240, 100}, {1000, 850, 240, 100}, {1000, 800, 100, 50}, {1140, 800, 100, 50}}, false},
+      {"the same four and one over the hole", pet,
+       {{1000, 700, 240, 100}, {1000, 850, 240, 100}, {1000, 800, 100, 50}, {1140, 800, 100, 50}, {1100, 800, 40, 50}},
+       true},
+      // What lies past the screen's edge cannot be seen, so only the part on the screen counts.
+      {"partly off the screen, its visible part covered", {1100, 900, 240, 250}, {{1000, 880, 280, 144}}, true},
+      {"wholly off the screen", {1300, 0, 100, 100}, {}, true},
+      {"empty windows hide nothing", pet, {{1000, 700, 0, 250}, {1000, 700, 240, 0}}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gtk::fully_covered(c.target, screen, c.above), c.covered) << c.what;
 }
 
 }  // namespace

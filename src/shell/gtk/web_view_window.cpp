@@ -102,6 +102,7 @@ WebViewWindow::WebViewWindow(const config::WindowConfig& config, const ViewResou
 }
 
 WebViewWindow::~WebViewWindow() {
+  stack_watch_.reset();
   if (last_press_) gdk_event_free(last_press_);
   g_signal_handlers_disconnect_by_data(content_, this);
   g_signal_handlers_disconnect_by_data(view_, this);
@@ -114,6 +115,14 @@ void WebViewWindow::open(const std::string& url, bool visible, bool focus) {
   // Hidden windows get their native window now too: they exist from the start, and requests
   // such as the monitor lookup work before they are first shown.
   gtk_widget_realize(GTK_WIDGET(window_));
+  // The X server reports coverage only for windows it draws straight to the screen, not for a
+  // translucent one or any under a compositing manager: the stacking tells for those.
+  if (!stack_watch_) {
+    stack_watch_ = std::make_unique<StackCoverWatch>(gtk_widget_get_window(GTK_WIDGET(window_)), [this](bool covered) {
+      hidden_by_stack_ = covered;
+      update_covered();
+    });
+  }
   webkit_web_view_load_uri(view_, url.c_str());
   if (visible) {
     gtk_widget_show(GTK_WIDGET(window_));
@@ -255,12 +264,16 @@ gboolean WebViewWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpoin
 
 gboolean WebViewWindow::on_visibility(GtkWidget*, GdkEventVisibility* event, gpointer self) {
   auto* window = static_cast<WebViewWindow*>(self);
-  const bool covered = event->state == GDK_VISIBILITY_FULLY_OBSCURED;
-  if (covered != window->covered_) {
-    window->covered_ = covered;
-    window->host_.on_covered(*window, covered);
-  }
+  window->obscured_ = event->state == GDK_VISIBILITY_FULLY_OBSCURED;
+  window->update_covered();
   return FALSE;
+}
+
+void WebViewWindow::update_covered() {
+  const bool covered = obscured_ || hidden_by_stack_;
+  if (covered == covered_) return;
+  covered_ = covered;
+  host_.on_covered(*this, covered);
 }
 
 gboolean WebViewWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

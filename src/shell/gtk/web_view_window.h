@@ -9,6 +9,7 @@
 #include <webkit2/webkit2.h>
 
 #include "config/app_context.h"
+#include "src/shell/gtk/stack_cover_watch.h"
 #include "src/shell/shell.h"
 
 namespace nookling::shell::gtk {
@@ -65,8 +66,9 @@ class WebViewWindow : public Window {
 
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
-  // Fully covered by other windows, as the X server last reported (never where it does not
-  // report it: under a compositing manager every window counts as uncovered).
+  // Fully covered by other windows: as the X server last reported, or by the opaque windows
+  // stacked above it (the server never reports a translucent window covered, nor any window
+  // under a compositing manager).
   bool covered() const { return covered_; }
   // True when the page currently shown is one of the program's own.
   bool on_own_origin() const;
@@ -82,6 +84,7 @@ class WebViewWindow : public Window {
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean on_visibility(GtkWidget*, GdkEventVisibility* event, gpointer self);
+  void update_covered();
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
@@ -95,6 +98,9 @@ class WebViewWindow : public Window {
   WebKitUserContentManager* content_ = nullptr;
   GdkEvent* last_press_ = nullptr;  // the latest button press on the page, for drags and popups
   std::map<std::string, int> listeners_;
+  std::unique_ptr<StackCoverWatch> stack_watch_;
+  bool obscured_ = false;         // the X server's visibility notices
+  bool hidden_by_stack_ = false;  // the opaque windows stacked above
   bool covered_ = false;
 };
 

@@ -49,6 +49,11 @@ export async function moveWindow(id, x, y) {
   await run("xdotool", ["windowmove", "--sync", id, String(x), String(y)]);
 }
 
+// Puts the window above every other, as a click on it does under a window manager.
+export async function raiseWindow(id) {
+  await run("xdotool", ["windowraise", id]);
+}
+
 export async function keyIn(id, keys) {
   await run("xdotool", ["windowfocus", "--sync", id]);
   await pressKeys(keys);

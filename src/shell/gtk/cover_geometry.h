@@ -1,0 +1,21 @@
+#pragma once
+// Whether a window's area is wholly hidden by the opaque windows stacked above it. The X server
+// reports this itself only for windows it draws straight to the screen; a translucent window
+// (the pet's) is drawn off screen and never counts as covered, so the shell works it out from
+// the windows' rectangles.
+#include <span>
+
+namespace nookling::shell::gtk {
+
+struct ScreenRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// True when no pixel of `target` inside `screen` is left uncovered by `above`. A target wholly
+// off the screen counts as covered: nobody can see it.
+bool fully_covered(ScreenRect target, ScreenRect screen, std::span<const ScreenRect> above);
+
+}  // namespace nookling::shell::gtk
