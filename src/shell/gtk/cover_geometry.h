@@ -1,8 +1,6 @@
 #pragma once
-// Whether a window's area is wholly hidden by the opaque windows stacked above it. The X server
-// reports this itself only for windows it draws straight to the screen; a translucent window
-// (the pet's) is drawn off screen and never counts as covered, so the shell works it out from
-// the windows' rectangles.
+// Whether a window's area is wholly hidden by the rectangles of the opaque windows stacked above
+// it (stack_cover_watch.h says when the shell needs to work this out).
 #include <span>
 
 namespace nookling::shell::gtk {

@@ -1,9 +1,8 @@
 // When an endless idle loop needs a new picture. The engine would draw one every display frame,
 // though a breath moves the figure 2-3 px over seconds: each frame costs the same whatever moved,
-// so the loop is drawn only when the figure has visibly moved a device pixel and a quarter (an
-// outline across itself, or a corner any way; see `Reach`) or its opacity has visibly changed,
-// at most 30 times a second, and always exactly on a keyframe where the motion turns (the
-// blink's shut eye).
+// so the loop is drawn only when the figure has visibly moved a picture step (an outline across
+// itself, or a corner any way; see `Reach`) or its opacity has visibly changed, at most 30 times
+// a second, and always exactly on a keyframe where the motion turns (the blink's shut eye).
 // The curve is the style sheet's own: these are only the moments at which the engine is asked
 // to draw it.
 import type { KeyframeTrack, Pose } from "./keyframe-track";
