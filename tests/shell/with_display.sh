@@ -27,8 +27,9 @@ export DBUS_SESSION_BUS_ADDRESS=$(echo "$bus" | sed -n 1p)
 bus_pid=$(echo "$bus" | sed -n 2p)
 export NO_AT_BRIDGE=1
 # Xvfb offers only Mesa's software GL, whose rasteriser crashes the web process now and then
-# under WebKit's GPU painting and threaded compositor: draw with the CPU and without compositing.
-export WEBKIT_SKIA_ENABLE_CPU_RENDERING=1 WEBKIT_DISABLE_COMPOSITING_MODE=1
+# under WebKit's GPU painting: paint on the CPU. Compositing stays as the program chooses it (the
+# translucent pet composites; the other views paint without), as on a user's machine.
+export WEBKIT_SKIA_ENABLE_CPU_RENDERING=1
 status=0
 "$@" || status=$?
 exit $status

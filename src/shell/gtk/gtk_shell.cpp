@@ -117,7 +117,13 @@ GtkShellImpl::GtkShellImpl(ShellOptions options)
   g_set_prgname(options_.identity.package_name.empty() ? "nookling" : options_.identity.package_name.c_str());
   g_set_application_name(options_.identity.product_name.c_str());
   set_default_window_icon();
-  view_settings_ = make_view_settings(views_paint_on_cpu());
+  const bool cpu_only = views_paint_on_cpu();
+  view_settings_ = make_view_settings(cpu_only);
+  if (cpu_only) {
+    translucent_settings_ = make_translucent_view_settings();
+    // The composited views paint their tiles on the CPU too: the GL here is a software one.
+    g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  }
 
   WebKitWebsiteDataManager* data = nullptr;
   auto app_dir = app_data_dir();
@@ -145,10 +151,12 @@ GtkShellImpl::GtkShellImpl(ShellOptions options)
 
 GtkShellImpl::~GtkShellImpl() {
   // The process is ending: windows and the web runtime go with it.
+  if (rebuild_source_) g_source_remove(rebuild_source_);
   away_watch_.reset();
   lock_watch_.reset();
   windows_.clear();
   if (view_settings_) g_object_unref(view_settings_);
+  if (translucent_settings_) g_object_unref(translucent_settings_);
   if (context_) g_object_unref(context_);
 }
 
@@ -173,18 +181,56 @@ Status GtkShellImpl::create_windows() {
   for (const auto* shown_first : order) {
     const auto& config = *shown_first;
     if (find(config.label)) return fail("a window labelled " + config.label + " already exists");
-    ViewResources resources;
-    resources.context = context_;
-    // All pages share one web process: three processes would triple the memory for no gain.
-    resources.related_view = windows_.empty() ? nullptr : windows_.front()->web_view();
-    resources.settings = view_settings_;
-    resources.bridge_script = bridge_script();
-    resources.controlled_by_automation = options_.allow_automation;
-    auto window = std::make_unique<WebViewWindow>(config, resources, static_cast<WindowHost&>(*this));
+    auto window = std::make_unique<WebViewWindow>(config, view_resources(config), static_cast<WindowHost&>(*this));
     window->open(page_url(config.page), config.visible, config.focus);
     windows_.push_back(std::move(window));
   }
   return {};
+}
+
+ViewResources GtkShellImpl::view_resources(const config::WindowConfig& config) const {
+  ViewResources resources;
+  resources.context = context_;
+  resources.settings = view_settings_;
+  resources.bridge_script = bridge_script();
+  resources.controlled_by_automation = options_.allow_automation;
+  if (config.transparent && translucent_settings_) {
+    resources.settings = translucent_settings_;
+    return resources;
+  }
+  // All other pages share one web process: three processes would triple the memory for no gain.
+  for (const auto& window : windows_) {
+    if (window->web_view() && webkit_web_view_get_settings(window->web_view()) == view_settings_) {
+      resources.related_view = window->web_view();
+      break;
+    }
+  }
+  return resources;
+}
+
+void GtkShellImpl::on_window_gone(WebViewWindow& window) {
+  g_warning("the %s window was destroyed from outside; making it again", window.label().c_str());
+  // The menu bar went with the panel's window.
+  if (window.label() == config::kPanelWindow) menu_bar_ = nullptr;
+  // Not from inside the destruction that is still going on.
+  if (!rebuild_source_) {
+    rebuild_source_ = g_idle_add(+[](gpointer self) -> gboolean {
+      auto* shell = static_cast<GtkShellImpl*>(self);
+      shell->rebuild_source_ = 0;
+      shell->rebuild_gone_windows();
+      return G_SOURCE_REMOVE;
+    }, this);
+  }
+}
+
+void GtkShellImpl::rebuild_gone_windows() {
+  for (auto& window : windows_) {
+    if (window->alive()) continue;
+    window->rebuild(view_resources(window->config()));
+    if (window->label() == config::kPanelWindow && !app_menu_.empty()) {
+      if (auto menu = set_app_menu(app_menu_); !menu) g_warning("the application menu: %s", menu.error().c_str());
+    }
+  }
 }
 
 int GtkShellImpl::run() {
@@ -250,6 +296,8 @@ Expected<std::filesystem::path> GtkShellImpl::desktop_dir() { return gtk::user_d
 Status GtkShellImpl::set_app_menu(const Menu& menu) {
   auto* host = find(config::kPanelWindow);
   if (!host) return fail("no window to carry the application menu");
+  app_menu_ = menu;
+  if (!host->alive()) return {};  // put on when the window is made again
   GtkAccelGroup* accel_group = gtk_accel_group_new();
   GtkWidget* bar = gtk_menu_bar_new();
   MenuActions actions;

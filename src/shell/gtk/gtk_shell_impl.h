@@ -51,6 +51,7 @@ class GtkShellImpl final : public GtkShell, private WindowHost, private PageHost
   void on_item_chosen(const std::string& id) override;
   void on_new_window_request(WebViewWindow& window, const std::string& uri) override;
   void on_covered(WebViewWindow& window, bool covered) override;
+  void on_window_gone(WebViewWindow& window) override;
 
   // PageHost
   void listen(std::string_view label, const std::string& event) override;
@@ -60,17 +61,25 @@ class GtkShellImpl final : public GtkShell, private WindowHost, private PageHost
   Status start_dragging(std::string_view label) override;
 
   WebViewWindow* find(std::string_view label);
+  ViewResources view_resources(const config::WindowConfig& config) const;
+  // Makes every window destroyed from outside again (from the main loop's idle time).
+  void rebuild_gone_windows();
 
   ShellOptions options_;
   std::thread::id main_thread_;
   MainLoopQueue queue_;
   WebKitWebContext* context_ = nullptr;
-  WebKitSettings* view_settings_ = nullptr;  // shared by every view
+  WebKitSettings* view_settings_ = nullptr;  // shared by every view of the shared web process
+  // Set where the opaque views paint on the CPU: translucent windows composite, in a process of
+  // their own (view_settings.h).
+  WebKitSettings* translucent_settings_ = nullptr;
   std::vector<std::unique_ptr<WebViewWindow>> windows_;  // table order
   PageCallRouter router_;
   std::function<bool(const std::string&, WindowEvent)> window_event_handler_;
   std::function<void(const std::string&)> menu_handler_;
   GtkWidget* menu_bar_ = nullptr;
+  Menu app_menu_;  // put on the panel again when its window is made anew
+  guint rebuild_source_ = 0;
   int exit_status_ = 0;
   int tray_count_ = 0;
   std::function<void(const SightChange&)> sight_handler_;

@@ -27,10 +27,25 @@ WebKitUserContentManager* make_content_manager(const char* bridge_script) {
   return content;
 }
 
+// Runs before the window draws its children. An app-paintable window gets no background, so
+// GTK hands it the region to repaint as it last was; the page then paints translucent and
+// anti-aliased pixels over its own older ones and they pile up (ghosts of earlier pictures,
+// darkening edges). Clearing the region first leaves exactly the page's current picture, on the
+// CPU painter and the composited path alike.
+gboolean clear_before_page(GtkWidget*, cairo_t* cr, gpointer) {
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  return FALSE;
+}
+
 void make_transparent(GtkWidget* window, WebKitWebView* view) {
   GdkScreen* screen = gtk_widget_get_screen(window);
   if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window, rgba);
   gtk_widget_set_app_paintable(window, TRUE);
+  g_signal_connect(window, "draw", G_CALLBACK(clear_before_page), nullptr);
   GdkRGBA clear{0, 0, 0, 0};
   webkit_web_view_set_background_color(view, &clear);
 }
@@ -45,7 +60,13 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
 }  // namespace
 
 WebViewWindow::WebViewWindow(const config::WindowConfig& config, const ViewResources& resources, WindowHost& host)
-    : label_(config.label), host_(host) {
+    : label_(config.label), config_(config), host_(host) {
+  build(resources);
+}
+
+void WebViewWindow::build(const ViewResources& resources) {
+  const config::WindowConfig& config = config_;
+  bridge_script_ = resources.bridge_script;
   content_ = make_content_manager(resources.bridge_script);
   if (resources.related_view) {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_, "related-view",
@@ -92,7 +113,9 @@ WebViewWindow::WebViewWindow(const config::WindowConfig& config, const ViewResou
   // Coverage comes with the X server's visibility notices: no work unless windows move.
   gtk_widget_add_events(window, GDK_VISIBILITY_NOTIFY_MASK);
   g_signal_connect(window, "visibility-notify-event", G_CALLBACK(on_visibility), this);
+  g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), nullptr);
@@ -103,18 +126,44 @@ WebViewWindow::WebViewWindow(const config::WindowConfig& config, const ViewResou
 
 WebViewWindow::~WebViewWindow() {
   stack_watch_.reset();
+  dead_watch_.reset();
+  if (window_) {
+    // Our own handlers go first: this destruction is no loss to report.
+    g_signal_handlers_disconnect_by_data(view_, this);
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_widget_destroy(GTK_WIDGET(window_));
+  }
+  release_widgets();
+}
+
+void WebViewWindow::release_widgets() {
+  stack_watch_.reset();
+  dead_watch_.reset();
   if (last_press_) gdk_event_free(last_press_);
-  g_signal_handlers_disconnect_by_data(content_, this);
-  g_signal_handlers_disconnect_by_data(view_, this);
-  g_signal_handlers_disconnect_by_data(window_, this);
-  gtk_widget_destroy(GTK_WIDGET(window_));
-  g_object_unref(content_);
+  last_press_ = nullptr;
+  if (content_) {
+    g_signal_handlers_disconnect_by_data(content_, this);
+    g_object_unref(content_);
+  }
+  content_ = nullptr;
+  window_ = nullptr;
+  view_ = nullptr;
+  box_ = nullptr;
+  listeners_.clear();
+  obscured_ = hidden_by_stack_ = false;
 }
 
 void WebViewWindow::open(const std::string& url, bool visible, bool focus) {
+  url_ = url;
+  shown_ = visible;
   // Hidden windows get their native window now too: they exist from the start, and requests
   // such as the monitor lookup work before they are first shown.
   gtk_widget_realize(GTK_WIDGET(window_));
+  if (!dead_watch_) {
+    dead_watch_ = std::make_unique<DeadWindowWatch>(gtk_widget_get_window(GTK_WIDGET(window_)), [this] {
+      if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
+    });
+  }
   // The X server reports coverage only for windows it draws straight to the screen, not for a
   // translucent one or any under a compositing manager: the stacking tells for those.
   if (!stack_watch_) {
@@ -130,29 +179,54 @@ void WebViewWindow::open(const std::string& url, bool visible, bool focus) {
   }
 }
 
+void WebViewWindow::rebuild(const ViewResources& resources) {
+  if (window_) return;
+  ViewResources fresh = resources;
+  if (!fresh.bridge_script) fresh.bridge_script = bridge_script_;
+  build(fresh);
+  if (position_) gtk_window_move(window_, position_->first, position_->second);
+  // What the program set on the window since it was first made holds for the new one.
+  if (ignore_cursor_events_) (void)set_ignore_cursor_events(true);
+  if (focusable_ && !*focusable_) (void)set_focusable(false);
+  open(url_, shown_, false);
+}
+
+Error WebViewWindow::gone() const {
+  return fail("the " + label_ + " window is gone and is being made again");
+}
+
 Status WebViewWindow::show() {
+  if (!window_) return gone();
+  shown_ = true;
   gtk_widget_show(GTK_WIDGET(window_));
   return {};
 }
 
 Status WebViewWindow::hide() {
+  if (!window_) return gone();
+  shown_ = false;
   gtk_widget_hide(GTK_WIDGET(window_));
   return {};
 }
 
 Status WebViewWindow::set_focus() {
+  if (!window_) return gone();
   gtk_window_present(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
   return {};
 }
 
 Status WebViewWindow::set_focusable(bool focusable) {
+  focusable_ = focusable;
+  if (!window_) return gone();
   gtk_window_set_accept_focus(window_, focusable);
   gtk_window_set_focus_on_map(window_, focusable);
   return {};
 }
 
 Status WebViewWindow::set_ignore_cursor_events(bool ignore) {
+  ignore_cursor_events_ = ignore;
+  if (!window_) return gone();
   // An empty input shape lets every click fall through; no shape restores normal input.
   if (ignore) {
     cairo_region_t* empty = cairo_region_create();
@@ -165,6 +239,7 @@ Status WebViewWindow::set_ignore_cursor_events(bool ignore) {
 }
 
 Expected<std::optional<Monitor>> WebViewWindow::current_monitor() {
+  if (!window_) return gone();
   GtkWidget* widget = GTK_WIDGET(window_);
   gtk_widget_realize(widget);
   GdkWindow* gdk_window = gtk_widget_get_window(widget);
@@ -179,11 +254,14 @@ Expected<std::optional<Monitor>> WebViewWindow::current_monitor() {
 
 Status WebViewWindow::set_position(double x, double y) {
   if (!std::isfinite(x) || !std::isfinite(y)) return fail("invalid window position");
-  gtk_window_move(window_, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+  position_ = {static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))};
+  if (!window_) return gone();
+  gtk_window_move(window_, position_->first, position_->second);
   return {};
 }
 
 Status WebViewWindow::popup_menu(const Menu& menu, double x, double y) {
+  if (!window_) return gone();
   GtkWidget* widget = GTK_WIDGET(view_);
   GtkWidget* toplevel = GTK_WIDGET(window_);
   GdkWindow* target = gtk_widget_get_window(toplevel);
@@ -215,6 +293,7 @@ Status WebViewWindow::popup_menu(const Menu& menu, double x, double y) {
 }
 
 Status WebViewWindow::start_dragging() {
+  if (!window_) return gone();
   if (!last_press_) return fail("no mouse button is pressed on the window");
   const GdkEventButton& press = last_press_->button;
   gtk_window_begin_move_drag(window_, static_cast<int>(press.button), static_cast<int>(press.x_root),
@@ -223,12 +302,14 @@ Status WebViewWindow::start_dragging() {
 }
 
 void WebViewWindow::set_menu_bar(GtkWidget* menu_bar, GtkAccelGroup* accel_group) {
+  if (!box_) return;
   gtk_box_pack_start(GTK_BOX(box_), menu_bar, FALSE, FALSE, 0);
   gtk_widget_show_all(menu_bar);
   if (accel_group) gtk_window_add_accel_group(window_, accel_group);
 }
 
 bool WebViewWindow::on_own_origin() const {
+  if (!view_) return false;
   const char* uri = webkit_web_view_get_uri(view_);
   return uri && is_own_origin(uri);
 }
@@ -253,6 +334,26 @@ void WebViewWindow::deliver(const std::string& event, const std::string& payload
 gboolean WebViewWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<WebViewWindow*>(self);
   return window->host_.on_close_request(*window) ? TRUE : FALSE;
+}
+
+gboolean WebViewWindow::on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer self) {
+  // Where the window stands, for making it again in the same place; moves by the window
+  // manager or a drag are seen here only.
+  auto* window = static_cast<WebViewWindow*>(self);
+  int x = 0, y = 0;
+  gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+  window->position_ = {x, y};
+  return FALSE;
+}
+
+void WebViewWindow::on_destroyed(GtkWidget*, gpointer self) {
+  // Only an outside hand gets here (another program destroyed the X window, and GTK the
+  // widgets with it): our own destruction disconnects first. Nothing may touch the dead
+  // widgets again; the host makes the window anew.
+  auto* window = static_cast<WebViewWindow*>(self);
+  window->release_widgets();
+  window->update_covered();
+  window->host_.on_window_gone(*window);
 }
 
 gboolean WebViewWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) {

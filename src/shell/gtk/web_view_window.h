@@ -3,12 +3,15 @@
 // window table, and the window requests the program makes on it.
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include "config/app_context.h"
+#include "src/shell/gtk/dead_window_watch.h"
 #include "src/shell/gtk/stack_cover_watch.h"
 #include "src/shell/shell.h"
 
@@ -30,6 +33,9 @@ class WindowHost {
   virtual void on_new_window_request(WebViewWindow& window, const std::string& uri) = 0;
   // The window became fully covered by other windows, or no longer is.
   virtual void on_covered(WebViewWindow& window, bool covered) = 0;
+  // Something outside the program destroyed the window: its widgets are gone, and until the
+  // host calls `rebuild` every request on it answers that it is gone.
+  virtual void on_window_gone(WebViewWindow& window) = 0;
 };
 
 struct ViewResources {
@@ -48,6 +54,7 @@ class WebViewWindow : public Window {
   WebViewWindow& operator=(const WebViewWindow&) = delete;
 
   const std::string& label() const override { return label_; }
+  const config::WindowConfig& config() const { return config_; }
   Status show() override;
   Status hide() override;
   Status set_focus() override;
@@ -59,11 +66,16 @@ class WebViewWindow : public Window {
 
   // Starts loading the window's page; shows it when the table says so.
   void open(const std::string& url, bool visible, bool focus);
+  // Makes a window destroyed from outside again, with its page loaded anew, where it stood and
+  // shown or hidden as it was. Does nothing while the window lives.
+  void rebuild(const ViewResources& resources);
+  bool alive() const { return window_ != nullptr; }
   // Starts moving the window with the mouse button the user is holding on the page.
   Status start_dragging();
   // Puts a menu bar above the page (the application menu).
   void set_menu_bar(GtkWidget* menu_bar, GtkAccelGroup* accel_group);
 
+  // Null while the window is gone (between its destruction from outside and `rebuild`).
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
   // Fully covered by other windows: as the X server last reported, or by the opaque windows
@@ -81,6 +93,12 @@ class WebViewWindow : public Window {
   void deliver(const std::string& event, const std::string& payload_json);
 
  private:
+  void build(const ViewResources& resources);
+  // Forgets the widgets (destroyed already, or about to be) and what hangs on them.
+  void release_widgets();
+  Error gone() const;
+  static gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer self);
+  static void on_destroyed(GtkWidget*, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean on_visibility(GtkWidget*, GdkEventVisibility* event, gpointer self);
@@ -91,7 +109,14 @@ class WebViewWindow : public Window {
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
 
   std::string label_;
+  config::WindowConfig config_;
   WindowHost& host_;
+  const char* bridge_script_ = nullptr;
+  std::string url_;
+  bool shown_ = false;
+  std::optional<std::pair<int, int>> position_;
+  bool ignore_cursor_events_ = false;
+  std::optional<bool> focusable_;
   GtkWindow* window_ = nullptr;
   GtkWidget* box_ = nullptr;
   WebKitWebView* view_ = nullptr;
@@ -99,6 +124,7 @@ class WebViewWindow : public Window {
   GdkEvent* last_press_ = nullptr;  // the latest button press on the page, for drags and popups
   std::map<std::string, int> listeners_;
   std::unique_ptr<StackCoverWatch> stack_watch_;
+  std::unique_ptr<DeadWindowWatch> dead_watch_;
   bool obscured_ = false;         // the X server's visibility notices
   bool hidden_by_stack_ = false;  // the opaque windows stacked above
   bool covered_ = false;

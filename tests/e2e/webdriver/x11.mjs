@@ -82,10 +82,11 @@ export async function colouredPixels(file) {
   return Number.parseFloat(await output("convert", [file, "-fx", fx, "-format", "%[fx:mean*w*h]", "info:"]));
 }
 
-// How many pixels differ between two pictures of the same size (ImageMagick's AE metric).
-export async function differingPixels(fileA, fileB) {
+// How many pixels differ between two pictures of the same size (ImageMagick's AE metric), alpha
+// included; with `fuzz` ("10%") only those whose colours are further apart than that.
+export async function differingPixels(fileA, fileB, fuzz = "0%") {
   try {
-    const { stderr } = await run("compare", ["-metric", "AE", fileA, fileB, "null:"]);
+    const { stderr } = await run("compare", ["-metric", "AE", "-fuzz", fuzz, fileA, fileB, "null:"]);
     return Number.parseFloat(stderr);
   } catch (error) {
     // compare ends with status 1 when the pictures differ; the count is still on stderr.
