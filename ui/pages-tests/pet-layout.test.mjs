@@ -1,17 +1,11 @@
 // The pet window's badges, captions and pass-through pill at the window's real size with the
 // CJK font: in every combination of a running game, a gesture and pass-through, none of them
 // covers another or the figure's face.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { deliver, DEFAULT_NATIVE_INFO, keepScreenshot, openPet, openApp, PET_WINDOW } from "./support/pages.mjs";
+import { deliver, DEFAULT_NATIVE_INFO, keepScreenshot, openPet, PET_WINDOW, pagesForTests } from "./support/pages.mjs";
 
-let pages;
-before(async () => {
-  pages = await openApp();
-});
-after(async () => {
-  await pages?.close();
-});
+const pages = pagesForTests({ app: true });
 
 const now = Date.now();
 const peer = { nickname: "桃桃", color: "peach", mood: "happy", activity: "free", expires: 0, updated: 1 };
@@ -83,7 +77,7 @@ test("badge, captions, pill, tag and envelope stand clear of each other and of t
       game: c.badge === "game" ? { phase: "playing", isCreator: true } : undefined,
       days: c.badge === "day" ? [longDay] : [],
     };
-    const { page, problems } = await openPet(pages, { snapshot, nativeInfo: { ...DEFAULT_NATIVE_INFO, interactive: c.interactive } });
+    const { page, problems } = await openPet(pages.app, { snapshot, nativeInfo: { ...DEFAULT_NATIVE_INFO, interactive: c.interactive } });
     // The figure held still, as the desktop's reduced-motion setting holds it.
     await page.emulateMedia({ reducedMotion: "reduce" });
     if (c.gesture !== "none") {
