@@ -287,6 +287,31 @@ test("tasks: an invitation opens the fold; an own draft invites; talk, shares an
   assert.deepEqual(problems, []);
 });
 
+test("answering an invitation keeps the page still: the fold stays open on the task it became, nothing moves", async () => {
+  const invitation = { id: uuid(40), mine: false, phase: "pending", at: AT, goal: "想聊聊周末", turns: [], shares: [] };
+  const { page, problems } = await open({ tasks: [invitation] });
+  const fold = page.locator("details.room-icebreaker");
+  const accept = fold.getByRole("button", { name: "愿意和小助手聊聊" });
+  // Read from near the page's end, as a user who scrolled down to the invitation's buttons.
+  await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+  await accept.scrollIntoViewIfNeeded();
+  const place = () =>
+    page.evaluate(() => ({ scrollY: window.scrollY, task: document.querySelector(".room-task").getBoundingClientRect().top }));
+  const before = await place();
+  await accept.click();
+  await deliver(page, "snapshot", withRoom({ tasks: [{ ...invitation, phase: "active" }] }));
+  assert.equal(await fold.evaluate((d) => d.open), true);
+  assert.equal(await fold.locator(".room-task .eyebrow").innerText(), "交流中 · 3/14 09:05");
+  assert.deepEqual(await place(), before);
+  // Away to the other tabs and back: the fold is as it was left.
+  await page.locator(".room-tabs").getByRole("button", { name: "我们" }).click();
+  await page.locator(".room-tabs").getByRole("button", { name: "聊天" }).click();
+  assert.equal(await fold.evaluate((d) => d.open), true);
+  assert.deepEqual(await relayed(page), [{ op: "task.respond", id: uuid(40), accept: true }]);
+  await page.close();
+  assert.deepEqual(problems, []);
+});
+
 // What the session window publishes while the connection is away: the pairing stays, its
 // records are cleared until the next state.
 const away = (snapshot) => {
