@@ -2,6 +2,7 @@
 // tasks and the task shown.
 import type { Room } from "../../session/records";
 import { CARD_PLACEHOLDER, CardBoundary } from "../card-boundary";
+import { SteadyView } from "../steady-view";
 import { assistantAvailable, assistRequest } from "./assistant";
 import { IcebreakerTask } from "./icebreaker-task";
 import { isInvitation } from "./room-folds";
@@ -47,9 +48,12 @@ export function IcebreakerFold({ s, room, send, open, onOpen, goal, onGoal, sele
         ))}
       </div>
       {shown ? (
-        <CardBoundary key={shown.id} resetKey={shown} fallback={<p className="muted">{CARD_PLACEHOLDER}</p>}>
-          <IcebreakerTask t={shown} r={room} send={send} disabled={!s.connected} />
-        </CardBoundary>
+        // A task that moves to its next phase changes above what the user reads: that stays put.
+        <SteadyView watch={shown}>
+          <CardBoundary key={shown.id} resetKey={shown} fallback={<p className="muted">{CARD_PLACEHOLDER}</p>}>
+            <IcebreakerTask t={shown} r={room} send={send} disabled={!s.connected} />
+          </CardBoundary>
+        </SteadyView>
       ) : null}
     </details>
   );
