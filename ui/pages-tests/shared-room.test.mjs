@@ -230,7 +230,7 @@ test("tasks: an invitation opens the fold; an own draft invites; talk, shares an
   assert.equal(await fold.evaluate((d) => d.open), true);
   assert.equal(await fold.locator(".room-task .eyebrow").innerText(), "等TA接受 · 3/14 09:05");
   await fold.getByRole("button", { name: "愿意和小助手聊聊" }).click();
-  // Answered: the fold closes.
+  // The invitation gone from the room, not become a task there: the fold closes.
   const draft = { id: uuid(31), mine: true, phase: "draft", at: AT, goal: "想道歉", turns: [], shares: [] };
   await deliver(page, "snapshot", withRoom({ tasks: [draft], peer: { chatAI: true, tasks: false } }));
   assert.equal(await fold.evaluate((d) => d.open), false);
@@ -283,6 +283,55 @@ test("tasks: an invitation opens the fold; an own draft invites; talk, shares an
     { op: "task.agree", id: uuid(31), text: "今晚九点聊十分钟" },
     { op: "task.talk", id: uuid(31), text: " 我错了 " },
   ]);
+  await page.close();
+  assert.deepEqual(problems, []);
+});
+
+test("answering an invitation keeps the page still: the fold stays open on the task it became, nothing moves", async () => {
+  const invitation = { id: uuid(40), mine: false, phase: "pending", at: AT, goal: "想聊聊周末", turns: [], shares: [] };
+  const { page, problems } = await open({ tasks: [invitation] });
+  const fold = page.locator("details.room-icebreaker");
+  const accept = fold.getByRole("button", { name: "愿意和小助手聊聊" });
+  // Read from near the page's end, as a user who scrolled down to the invitation's buttons.
+  await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+  await accept.scrollIntoViewIfNeeded();
+  const place = () =>
+    page.evaluate(() => ({ scrollY: window.scrollY, task: document.querySelector(".room-task").getBoundingClientRect().top }));
+  const before = await place();
+  await accept.click();
+  await deliver(page, "snapshot", withRoom({ tasks: [{ ...invitation, phase: "active" }] }));
+  assert.equal(await fold.evaluate((d) => d.open), true);
+  assert.equal(await fold.locator(".room-task .eyebrow").innerText(), "交流中 · 3/14 09:05");
+  assert.deepEqual(await place(), before);
+  // Away to the other tabs and back: the fold is as it was left.
+  await page.locator(".room-tabs").getByRole("button", { name: "我们" }).click();
+  await page.locator(".room-tabs").getByRole("button", { name: "聊天" }).click();
+  assert.equal(await fold.evaluate((d) => d.open), true);
+  assert.deepEqual(await relayed(page), [{ op: "task.respond", id: uuid(40), accept: true }]);
+  await page.close();
+  assert.deepEqual(problems, []);
+});
+
+test("a task that moves to its next phase keeps what the user reads in place, without the browser's scroll anchoring", async () => {
+  const draft = { id: uuid(41), mine: true, phase: "draft", at: AT, goal: "想道歉", turns: [], shares: [] };
+  const { page, problems } = await open({ tasks: [draft] });
+  // The desktop shell's engine keeps no scroll anchor of its own: neither may this browser.
+  await page.addStyleTag({ content: "html { overflow-anchor: none; }" });
+  const fold = page.locator("details.room-icebreaker");
+  await fold.locator("summary").click();
+  const goal = fold.getByLabel("发给TA前，确认可以让TA看到的目标");
+  await goal.evaluate((box) => box.scrollIntoView({ block: "start" }));
+  const talkHeading = fold.getByRole("heading", { name: "我和小助手的私聊" });
+  const place = async () => ({ scrollY: await page.evaluate(() => window.scrollY), talk: (await talkHeading.boundingBox()).y });
+  const before = await place();
+  await fold.getByRole("button", { name: "确认目标，邀请TA" }).click();
+  await fold.getByRole("button", { name: "确认", exact: true }).click();
+  await deliver(page, "snapshot", withRoom({ tasks: [{ ...draft, phase: "pending" }] }));
+  assert.equal(await goal.count(), 0);
+  const after = await place();
+  // The invitation's form went from above the talk: the page follows, the talk stays.
+  assert.equal(after.talk, before.talk);
+  assert.ok(after.scrollY < before.scrollY, JSON.stringify({ before, after }));
   await page.close();
   assert.deepEqual(problems, []);
 });

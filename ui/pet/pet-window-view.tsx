@@ -79,20 +79,25 @@ function PetWindowContent({ snapshot, settings }: { snapshot: unknown; settings:
           ✉ 小使者带来一个邀请
         </button>
       ) : null}
-      {gameText ? (
-        <button type="button" className="pet-day" onPointerDown={keepPress} onClick={() => petNative.openSection("games")}>
-          {gameText}
-        </button>
-      ) : null}
-      {day ? (
-        <button type="button" className="pet-day" onPointerDown={keepPress} onClick={() => petNative.openSection("days")}>
-          ▦ {day.title} · {countdownText(day)}
-        </button>
-      ) : null}
-      {interactive ? (
-        <button type="button" className="exit-interaction" onPointerDown={keepPress} onClick={petNative.endInteraction}>
-          右键设置 · 点此恢复穿透
-        </button>
+      {/* The badge and the pill share the strip under the figure's feet, side by side. */}
+      {gameText || day || interactive ? (
+        <div className="pet-dock">
+          {gameText ? (
+            <button type="button" className="pet-day" onPointerDown={keepPress} onClick={() => petNative.openSection("games")}>
+              {gameText}
+            </button>
+          ) : null}
+          {day ? (
+            <button type="button" className="pet-day" onPointerDown={keepPress} onClick={() => petNative.openSection("days")}>
+              ▦ {day.title} · {countdownText(day)}
+            </button>
+          ) : null}
+          {interactive ? (
+            <button type="button" className="exit-interaction" onPointerDown={keepPress} onClick={petNative.endInteraction}>
+              右键设置 · 点此恢复穿透
+            </button>
+          ) : null}
+        </div>
       ) : null}
     </div>
   );

@@ -39,12 +39,14 @@ export function ChatTab({ s, room, send, local, actions, children }: Props) {
         s={s}
         room={room}
         send={send}
+        open={local.folds.icebreaker}
+        onOpen={(open) => local.setFold("icebreaker", open)}
         goal={local.goalDraft}
         onGoal={local.setGoalDraft}
         selected={local.selectedTask}
         onSelect={local.setSelectedTask}
       />
-      <details className="ritual-mail" open={local.mailOpen} onToggle={(e) => local.setMailOpen(e.currentTarget.open)}>
+      <details className="ritual-mail" open={local.folds.mail} onToggle={(e) => local.setFold("mail", e.currentTarget.open)}>
         <summary>写纸条 / 画一画 · 信箱{unread ? " · 有未读心意" : ""}</summary>
         {children}
       </details>

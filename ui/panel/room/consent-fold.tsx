@@ -7,11 +7,14 @@ interface Props {
   s: Snapshot;
   room: Room;
   onChange: (key: ConsentKey, value: boolean) => void;
+  // Open or closed as the room holds it.
+  open: boolean;
+  onOpen: (open: boolean) => void;
 }
 
-export function ConsentFold({ s, room, onChange }: Props) {
+export function ConsentFold({ s, room, onChange, open, onOpen }: Props) {
   return (
-    <details className="room-settings">
+    <details className="room-settings" open={open} onToggle={(e) => onOpen(e.currentTarget.open)}>
       <summary>AI授权与隐私</summary>
       <h3>你来决定，小助手能做什么</h3>
       <p className="muted">

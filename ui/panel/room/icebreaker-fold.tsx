@@ -1,36 +1,32 @@
 // The chat tab's icebreaker fold: the assistant's recall button, a new task's goal, the list of
 // tasks and the task shown.
-import { useState } from "react";
 import type { Room } from "../../session/records";
 import { CARD_PLACEHOLDER, CardBoundary } from "../card-boundary";
+import { SteadyView } from "../steady-view";
 import { assistantAvailable, assistRequest } from "./assistant";
 import { IcebreakerTask } from "./icebreaker-task";
+import { isInvitation } from "./room-folds";
 import { TASK_GOAL_MAX } from "./room-limits";
 import { TaskPhaseLabels } from "./task-phase-labels";
 import type { RoomBlockProps } from "./room-block-props";
 
 interface Props extends RoomBlockProps {
+  open: boolean;
+  onOpen: (open: boolean) => void;
   goal: string;
   onGoal: (text: string) => void;
   selected: string;
   onSelect: (id: string) => void;
 }
 
-export const hasNewInvitation = (room: Room): boolean => room.tasks.some((t) => !t.mine && t.phase === "pending");
+export const hasNewInvitation = (room: Room): boolean => room.tasks.some(isInvitation);
 
-export function IcebreakerFold({ s, room, send, goal, onGoal, selected, onSelect }: Props) {
-  const invited = hasNewInvitation(room);
-  const [open, setOpen] = useState(invited);
-  // An invitation that arrives opens the fold; the last one answered closes it.
-  const [seenInvited, setSeenInvited] = useState(invited);
-  if (seenInvited !== invited) {
-    setSeenInvited(invited);
-    setOpen(invited);
-  }
+// Open or closed as the room holds it (see room-folds.ts).
+export function IcebreakerFold({ s, room, send, open, onOpen, goal, onGoal, selected, onSelect }: Props) {
   const shown = room.tasks.find((t) => t.id === selected) ?? room.tasks[0];
 
   return (
-    <details className="room-icebreaker" open={open} onToggle={(e) => setOpen(e.currentTarget.open)}>
+    <details className="room-icebreaker" open={open} onToggle={(e) => onOpen(e.currentTarget.open)}>
       <summary>让小助手帮忙破冰</summary>
       <h3>派小家伙跑一趟</h3>
       <button type="button" disabled={!assistantAvailable(s.connected, room)} onClick={() => void send(assistRequest("recall"))}>
@@ -52,9 +48,12 @@ export function IcebreakerFold({ s, room, send, goal, onGoal, selected, onSelect
         ))}
       </div>
       {shown ? (
-        <CardBoundary key={shown.id} resetKey={shown} fallback={<p className="muted">{CARD_PLACEHOLDER}</p>}>
-          <IcebreakerTask t={shown} r={room} send={send} disabled={!s.connected} />
-        </CardBoundary>
+        // A task that moves to its next phase changes above what the user reads: that stays put.
+        <SteadyView watch={shown}>
+          <CardBoundary key={shown.id} resetKey={shown} fallback={<p className="muted">{CARD_PLACEHOLDER}</p>}>
+            <IcebreakerTask t={shown} r={room} send={send} disabled={!s.connected} />
+          </CardBoundary>
+        </SteadyView>
       ) : null}
     </details>
   );

@@ -5,13 +5,14 @@ import { useState } from "react";
 import type { Snapshot } from "../../session/records";
 import type { PendingChat } from "./chat-draft";
 import type { PendingConsents } from "./consent-choice";
+import { useRoomFolds } from "./room-folds";
 import type { RoomTab } from "./room-sections";
 import { searchObserved, type SearchRequest } from "./search-answer";
 
 // `s` is the snapshot the room shows.
 export function useRoomLocalState(s: Snapshot) {
   const [tab, setTab] = useState<RoomTab>("chat");
-  const [mailOpen, setMailOpen] = useState(false);
+  const { folds, setFold } = useRoomFolds(s.room);
   const [draft, setDraft] = useState("");
   const [pendingChat, setPendingChat] = useState<PendingChat | undefined>();
   const [query, setQuery] = useState("");
@@ -30,7 +31,7 @@ export function useRoomLocalState(s: Snapshot) {
   }
   return {
     tab, setTab,
-    mailOpen, setMailOpen,
+    folds, setFold,
     draft, setDraft,
     pendingChat, setPendingChat,
     query, setQuery,

@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { clearPairingState } from "../../session/manager/pairing-state";
-import { defaultProfile, defaultSnapshot, type Game, type Room, type Snapshot } from "../../session/records";
+import { defaultProfile, defaultSnapshot, type Game, type Room, type RoomTask, type Snapshot } from "../../session/records";
 import { WeatherShare } from "../weather-share";
 import { findQuestion } from "../game/question-bank";
 import { SharedRoom } from "./shared-room";
@@ -165,5 +165,70 @@ describe("the shared room across a dropped connection", () => {
     show(connected("pair-2", { room: testRoom() }));
     expect(field("聊天内容").value).toBe("");
     expect(screen.queryByText("今天下雨了")).toBeNull();
+  });
+});
+
+describe("the room's folds and the icebreaker task across tabs and phases", () => {
+  const fold = (summary: string) => screen.getByText(summary).closest("details") as HTMLDetailsElement;
+  const toggle = (summary: string, open: boolean) => {
+    const details = fold(summary);
+    details.open = open;
+    fireEvent(details, new Event("toggle"));
+  };
+
+  // [the fold's summary, the tab it lives in]
+  it.each([
+    ["让小助手帮忙破冰", "聊天"],
+    ["写纸条 / 画一画 · 信箱", "聊天"],
+    ["AI授权与隐私", "我们"],
+    ["一起玩一局默契翻牌", "宠物"],
+  ])("%s stays as the user left it when the %s tab is left and shown again", (summary, home) => {
+    mount(connected());
+    const away = home === "聊天" ? "我们" : "聊天";
+    tab(home);
+    expect(fold(summary).open).toBe(false);
+    toggle(summary, true);
+    tab(away);
+    tab(home);
+    expect(fold(summary).open).toBe(true);
+    toggle(summary, false);
+    tab(away);
+    tab(home);
+    expect(fold(summary).open).toBe(false);
+  });
+
+  const invitation: RoomTask = { id: uuid(20), mine: false, phase: "pending", at: 0, goal: "想聊聊周末", turns: [], shares: [] };
+  const withTasks = (...tasks: RoomTask[]) => connected("pair-1", { room: { ...room, tasks } });
+
+  // [what became of the invitation, the fold open afterwards]
+  it.each([
+    ["taken up: the task it became stays in view", [{ ...invitation, phase: "active" }], true],
+    ["turned down: the task it became stays in view", [{ ...invitation, phase: "declined" }], true],
+    ["withdrawn", [], false],
+    ["ended by the service", [{ ...invitation, phase: "closed" }], false],
+  ] as const)("an invitation opens the fold, also behind another tab; %s", (_, after, open) => {
+    const { show } = mount(withTasks());
+    tab("我们");
+    show(withTasks(invitation));
+    tab("聊天 · 新邀请");
+    expect(fold("让小助手帮忙破冰").open).toBe(true);
+    show(withTasks(...after));
+    expect(fold("让小助手帮忙破冰").open).toBe(open);
+  });
+
+  it("keeps the task's texts and the open fold while the task moves from phase to phase", () => {
+    const own: RoomTask = { id: uuid(21), mine: true, phase: "draft", at: 0, goal: "想道歉", turns: [], shares: [] };
+    const { show } = mount(withTasks(own));
+    toggle("让小助手帮忙破冰", true);
+    typeInto("只和小助手说", "我想先说说那天的事");
+    show(withTasks({ ...own, phase: "pending" }));
+    expect(screen.queryByLabelText("只和小助手说")).toBeNull();
+    show(withTasks({ ...own, phase: "active" }));
+    expect(fold("让小助手帮忙破冰").open).toBe(true);
+    expect(field("只和小助手说").value).toBe("我想先说说那天的事");
+    typeInto("准备转达的具体内容", "对不起");
+    show(withTasks({ ...own, phase: "active", proposal: { from: "peer", text: "今晚聊十分钟" } }));
+    expect(field("准备转达的具体内容").value).toBe("对不起");
+    expect(field("只和小助手说").value).toBe("我想先说说那天的事");
   });
 });

@@ -57,9 +57,9 @@ const TABS: ReadonlyArray<readonly [RoomTab, string]> = [
 ];
 
 function RoomCard({ s, room, send, children, weather, request, onRequestShown, local }: Props & { room: Room; local: RoomLocalState }) {
-  const { tab, setTab, setMailOpen } = local;
+  const { tab, setTab, setFold } = local;
   useSectionRequest(request, onRequestShown, (section) => {
-    if (section === "inbox") setMailOpen(true);
+    if (section === "inbox") setFold("mail", true);
     setTab(tabOfSection(section));
   });
   const actions = useRoomActions({ s, room, send }, local);
@@ -91,7 +91,7 @@ function RoomCard({ s, room, send, children, weather, request, onRequestShown, l
           {children}
         </ChatTab>
       ) : null}
-      {tab === "pet" ? <PetTab s={s} room={room} send={send} weather={weather} /> : null}
+      {tab === "pet" ? <PetTab s={s} room={room} send={send} weather={weather} local={local} /> : null}
       {tab === "we" ? <WeTab s={s} room={room} send={send} local={local} actions={actions} /> : null}
     </section>
   );

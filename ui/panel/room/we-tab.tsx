@@ -15,7 +15,7 @@ interface Props extends RoomBlockProps {
 export function WeTab({ s, room, send, local, actions }: Props) {
   return (
     <>
-      <ConsentFold s={s} room={room} onChange={actions.changeConsent} />
+      <ConsentFold s={s} room={room} onChange={actions.changeConsent} open={local.folds.consent} onOpen={(open) => local.setFold("consent", open)} />
       <Card resetKey={s} id="days">
         <SharedDaysSection s={s} send={send} />
       </Card>
