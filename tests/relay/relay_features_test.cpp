@@ -25,5 +25,10 @@ TEST(Features, EveryOpHasItsRuleAndHandlerTogetherAndOneOwner) {
   EXPECT_EQ(find_op("no.such"), nullptr);
 }
 
+// Every op of the shared table has its place in the catalogue, offered or not.
+TEST(Features, CatalogueHoldsEveryOpOfTheProtocol) {
+  for (std::string_view name : protocol::kOps) EXPECT_NE(find_op(name), nullptr) << name;
+}
+
 }  // namespace
 }  // namespace nookling::relay
