@@ -69,6 +69,9 @@ struct Feature {
   // Part of the periodic sweep (relay/core/sweep.h): what lapsed goes, and whoever it
   // concerns hears of it.
   void (*sweep)(Relay&) = nullptr;
+  // Adds the feature's members to every `state`, paired or not (add_to_state then adds the
+  // pair's).
+  void (*add_to_own_state)(Relay&, nlohmann::json& state, const std::string& device) = nullptr;
   // Adds the feature's members to the `state` of a paired device.
   void (*add_to_state)(Relay&, nlohmann::json& state, const std::string& device, const PairLink& link) = nullptr;
 };
