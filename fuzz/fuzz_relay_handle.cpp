@@ -85,7 +85,7 @@ void open_world(World& world) {
   std::filesystem::copy(template_dir(), dir);
   world.storage = open_fuzz_storage(dir);
   world.now = kStart;
-  world.relay = std::make_unique<Relay>(Relay{.storage = *world.storage, .now = [&world] { return world.now; }});
+  world.relay = std::make_unique<Relay>(Relay{.storage = *world.storage, .catalogue = relay_catalogue(), .now = [&world] { return world.now; }});
   for (const char* id : {"alpha", "bravo", "charlie"}) world.relay->sessions.attach(id, world.outlet, true);
 }
 

@@ -4,6 +4,7 @@
 #include "relay/core/relay_log.h"
 #include "relay/core/request_rules.h"
 #include "relay/core/requests.h"
+#include "relay/features.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace nookling::relay;
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto message = parse_frame(nookling::fuzz::as_text(data, size));
   if (!message) return 0;
-  CheckedRequest checked = check_request(*message);
+  CheckedRequest checked = check_request(relay_catalogue(), *message);
   const std::string rid = answer_rid(*message);
   require(rid.size() <= kRidMax, "an answer's rid is at most kRidMax bytes");
   require(checked.rid == rid, "the checked rid is the answer's rid");

@@ -1,9 +1,5 @@
 #include "relay/features.h"
 
-#include <cstdlib>
-#include <iostream>
-#include <unordered_map>
-
 namespace nookling::relay {
 
 // Each is defined in its folder's <name>_feature.cpp.
@@ -37,20 +33,9 @@ const std::vector<Feature>& features() {
   return list;
 }
 
-const Op* find_op(std::string_view name) {
-  static const auto index = [] {
-    std::unordered_map<std::string_view, const Op*> ops;
-    for (const auto& feature : features())
-      for (const auto& op : feature.ops)
-        if (!ops.emplace(op.name, &op).second) {
-          // Two features claiming one op is a fault of the build, never of a request.
-          std::cerr << "relay: the op " << op.name << " is listed twice\n";
-          std::abort();
-        }
-    return ops;
-  }();
-  auto found = index.find(name);
-  return found == index.end() ? nullptr : found->second;
+const Catalogue& relay_catalogue() {
+  static const Catalogue catalogue(features());
+  return catalogue;
 }
 
 namespace {

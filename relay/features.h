@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "relay/core/catalogue.h"
 #include "relay/core/feature.h"
 #include "relay/storage/schema.h"
 #include "relay/storage/storage.h"
@@ -14,9 +15,8 @@ namespace nookling::relay {
 
 const std::vector<Feature>& features();
 
-// The op of the catalogue with this name, from whichever feature offers it; null for a name
-// that is no op of the protocol.
-const Op* find_op(std::string_view name);
+// The features as the Relay context takes them.
+const Catalogue& relay_catalogue();
 
 // The whole stored schema: the core tables, every feature's, and the ordered steps since.
 const SchemaPlan& relay_schema();

@@ -1,10 +1,12 @@
 #include "relay/actions/action_ops.h"
 
 #include "relay/actions/action_kinds.h"
+#include "relay/actions/instant_actions.h"
 #include "relay/core/error_codes.h"
 #include "relay/core/relay_log.h"
 #include "relay/core/session_state.h"
 #include "relay/core/storage_failure.h"
+#include "relay/status/status_state.h"
 
 namespace nookling::relay {
 
@@ -20,7 +22,7 @@ int phase_rank(std::string_view phase) {
 }
 
 void mark_replied(Relay& relay, const std::string& id, const std::string& pair, const std::string& replier) {
-  if (auto* instant = relay.instants.find(id)) {
+  if (auto* instant = instant_actions(relay).find(id)) {
     if (instant->pair == pair && instant->recipient == replier) instant->replied = true;
     return;
   }
@@ -29,7 +31,7 @@ void mark_replied(Relay& relay, const std::string& id, const std::string& pair, 
 
 // An action the device received: an instant one from memory, else a letter from the file.
 std::optional<ActionRow> received_action(Relay& relay, const std::string& id) {
-  if (auto* instant = relay.instants.find(id)) return *instant;
+  if (auto* instant = instant_actions(relay).find(id)) return *instant;
   return relay.storage.action(id);
 }
 
@@ -41,7 +43,7 @@ Answer action_send(Relay& relay, const std::string& device, const json& request)
   const std::string id = request["id"].get<std::string>();
   const ActionKind* kind = find_action_kind(request["kind"].get_ref<const std::string&>());
   // Ids are the sender's and unique, among instant actions and letters alike.
-  if (relay.instants.find(id) || relay.storage.has_action(id)) return refuse(codes::kInvalid);
+  if (instant_actions(relay).find(id) || relay.storage.has_action(id)) return refuse(codes::kInvalid);
 
   std::int64_t now = relay.now();
   ActionRow row;
@@ -70,7 +72,7 @@ Answer action_send(Relay& relay, const std::string& device, const json& request)
     message["type"] = "action.received";
     message["action"] = std::move(row.record);  // an instant action's record is not kept
     relay.sessions.push(link->peer, message);
-    relay.instants.add(std::move(row), relay.limits.instant_actions_kept);
+    instant_actions(relay).add(std::move(row), relay.limits.instant_actions_kept);
     return json{{"phase", "accepted"}};
   }
 
@@ -95,7 +97,7 @@ Answer action_ack(Relay& relay, const std::string& device, const json& request) 
   if (row->expires <= relay.now()) return refuse(codes::kExpired);
   const std::string phase = request["phase"].get<std::string>();
   if (phase_rank(phase) > phase_rank(row->phase)) {
-    if (auto* instant = relay.instants.find(row->id))
+    if (auto* instant = instant_actions(relay).find(row->id))
       instant->phase = phase;
     else if (auto status = relay.storage.set_phase(row->id, phase); !status)
       return storage_failure(status);
@@ -116,7 +118,7 @@ Answer letter_delete(Relay& relay, const std::string& device, const json& reques
 
 void expire_actions(Relay& relay) {
   std::int64_t now = relay.now();
-  relay.instants.expire(now);
+  instant_actions(relay).expire(now);
   if (auto status = relay.storage.delete_expired_actions(now); !status) log_storage_failure(status.error());
 }
 

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "relay/core/relay_core.h"
+
 namespace nookling::relay {
+
+InstantActions& instant_actions(Relay& relay) { return relay.memory.get<InstantActions>(); }
 
 void InstantActions::add(ActionRow action, std::size_t kept_per_recipient) {
   action.record = nullptr;

@@ -14,6 +14,8 @@
 
 namespace nookling::relay {
 
+struct Relay;
+
 class InstantActions {
  public:
   // Keeps `action` (its record is not needed and not kept); the recipient's oldest goes when
@@ -32,5 +34,8 @@ class InstantActions {
   std::unordered_map<std::string, ActionRow> by_id_;
   std::unordered_map<std::string, std::deque<std::string>> by_recipient_;  // ids, oldest first
 };
+
+// The instant actions the relay holds: they live only here, never on disk.
+InstantActions& instant_actions(Relay& relay);
 
 }  // namespace nookling::relay

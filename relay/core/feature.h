@@ -2,6 +2,7 @@
 // What a feature of the relay hands to the rest: its ops, each once with its rule and its
 // handler, and its part of the storage, the periodic sweep and every `state`. The relay walks
 // the list in relay/features.cpp; nothing else names a feature's ops.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "protocol/protocol_words.h"
 #include "relay/core/relay_core.h"
 
 namespace nookling::relay {
@@ -19,6 +21,16 @@ class Database;
 struct Caller {
   std::string device;
   std::string address;
+};
+
+// An op's name, checked as the catalogue compiles: a name that is no op of the protocol
+// (config/shared/protocol-words.json) does not build.
+struct OpName {
+  std::string_view text;
+  consteval OpName(const char* name) : text(name) {
+    if (std::find(protocol::kOps.begin(), protocol::kOps.end(), text) == protocol::kOps.end())
+      throw "no op of the protocol has this name";
+  }
 };
 
 // One op of the catalogue. The rule checks the request's members strictly (a request that
@@ -35,11 +47,11 @@ struct Op {
   Handler handler = nullptr;
   CallerHandler caller_handler = nullptr;
 
-  Op(std::string_view name, Rule rule, Handler handler) : name(name), rule(std::move(rule)), handler(handler) {}
-  Op(std::string_view name, Rule rule, CallerHandler handler)
-      : name(name), rule(std::move(rule)), caller_handler(handler) {}
+  Op(OpName name, Rule rule, Handler handler) : name(name.text), rule(std::move(rule)), handler(handler) {}
+  Op(OpName name, Rule rule, CallerHandler handler)
+      : name(name.text), rule(std::move(rule)), caller_handler(handler) {}
   // Part of the protocol, not offered by this service.
-  explicit Op(std::string_view name) : name(name) {}
+  explicit Op(OpName name) : name(name.text) {}
 
   bool offered() const { return static_cast<bool>(rule); }
   Answer handle(Relay& relay, const Caller& caller, const nlohmann::json& request) const {
@@ -57,6 +69,9 @@ struct Feature {
   // Part of the periodic sweep (relay/core/sweep.h): what lapsed goes, and whoever it
   // concerns hears of it.
   void (*sweep)(Relay&) = nullptr;
+  // Adds the feature's members to every `state`, paired or not (add_to_state then adds the
+  // pair's).
+  void (*add_to_own_state)(Relay&, nlohmann::json& state, const std::string& device) = nullptr;
   // Adds the feature's members to the `state` of a paired device.
   void (*add_to_state)(Relay&, nlohmann::json& state, const std::string& device, const PairLink& link) = nullptr;
 };

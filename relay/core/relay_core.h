@@ -7,9 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "relay/actions/instant_actions.h"
+#include "relay/core/feature_memory.h"
 #include "relay/core/limits.h"
-#include "relay/pairing/pairing_guard.h"
 #include "relay/core/sessions.h"
 #include "relay/storage/storage.h"
 #include "base/expected.h"
@@ -17,6 +16,7 @@
 namespace nookling::relay {
 
 class Assistant;
+class Catalogue;
 class GroupCommit;
 class WeatherService;
 
@@ -25,12 +25,12 @@ std::int64_t system_now();
 
 struct Relay {
   Storage& storage;
+  const Catalogue& catalogue;  // the features, from relay/features.cpp
   Clock now = system_now;
   RelayLimits limits;
   SessionRegistry sessions;
-  PairingGuard pairing_guard;
   Assistant* assistant = nullptr;  // the shared room's assistant, owned by the server; null in bare setups
-  InstantActions instants;         // instant actions live only here, never on disk
+  FeatureMemory memory;            // what features keep only in memory, each its own slot
   GroupCommit* commits = nullptr;  // the batch requests join, owned by the server; null: each stands alone
   WeatherService* weather = nullptr;  // the weather of shared places, owned by the server; null in bare setups
 };

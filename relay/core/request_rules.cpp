@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "relay/core/catalogue.h"
 #include "relay/core/error_codes.h"
 #include "relay/core/text_rules.h"
-#include "relay/features.h"
 
 namespace nookling::relay {
 
@@ -83,7 +83,7 @@ bool is_usable_rid(const json& message) {
          rid->get_ref<const std::string&>().size() <= kRidMax;
 }
 
-CheckedRequest check_request(const json& message) {
+CheckedRequest check_request(const Catalogue& catalogue, const json& message) {
   CheckedRequest checked;
   if (!message.is_object()) {
     checked.refusal = codes::kInvalid;
@@ -100,7 +100,7 @@ CheckedRequest check_request(const json& message) {
     checked.refusal = codes::kInvalid;
     return checked;
   }
-  const Op* entry = find_op(checked.op);
+  const Op* entry = catalogue.find(checked.op);
   if (!entry)
     checked.refusal = codes::kInvalid;  // not an op of the protocol
   else if (!entry->offered())

@@ -24,7 +24,10 @@ struct CheckedRequest {
   std::optional<std::string_view> refusal;
 };
 
-CheckedRequest check_request(const nlohmann::json& message);
+class Catalogue;
+
+// Checks `message` against the op of `catalogue` it names.
+CheckedRequest check_request(const Catalogue& catalogue, const nlohmann::json& message);
 
 // The rid an answer carries: the message's rid when it is a text of at most `kRidMax` bytes,
 // a longer one cut at a character boundary (the request is then refused), empty when there is

@@ -1,11 +1,11 @@
 #include "relay/core/requests.h"
 
 
+#include "relay/core/catalogue.h"
 #include "relay/core/error_codes.h"
 #include "relay/core/random_ids.h"
 #include "relay/core/relay_log.h"
 #include "relay/core/request_rules.h"
-#include "relay/features.h"
 #include "base/json_text.h"
 
 namespace nookling::relay {
@@ -39,10 +39,10 @@ json refusal_message(const std::string& rid, std::string_view code, std::string_
 
 json handle_request(Relay& relay, const Caller& caller, const json& message) {
   const std::string& device = caller.device;
-  CheckedRequest checked = check_request(message);
+  CheckedRequest checked = check_request(relay.catalogue, message);
   if (checked.refusal) return refusal_message(checked.rid, *checked.refusal, checked.op, device);
   // check_request lets through only offered ops of the catalogue.
-  Answer answer = find_op(checked.op)->handle(relay, caller, message);
+  Answer answer = relay.catalogue.find(checked.op)->handle(relay, caller, message);
   if (!answer) return refusal_message(checked.rid, answer.error(), checked.op, device);
   return result_message(checked.rid, std::move(answer).value());
 }

@@ -1,44 +1,18 @@
 #include "relay/core/session_state.h"
 
-#include "relay/features.h"
-#include "relay/status/profile_rules.h"
+#include "relay/core/catalogue.h"
 
 namespace nookling::relay {
 
 using nlohmann::json;
 
-namespace {
-
-json profile_of(Relay& relay, const std::optional<DeviceRow>& device) {
-  if (!device || device->profile.is_null()) return default_profile();
-  return effective_profile(device->profile, relay.now());
-}
-
-}  // namespace
-
-json shared_profile(Relay& relay, const std::string& device) { return profile_of(relay, relay.storage.device(device)); }
-
-bool available(Relay& relay, const std::string& device) {
-  if (!relay.sessions.online(device) || !relay.sessions.receiving(device)) return false;
-  auto presence = relay.storage.presence(device);
-  return presence && !presence->dnd && !busy_at(presence->profile, relay.now());
-}
-
 json state_message(Relay& relay, const std::string& device) {
-  auto self = relay.storage.device(device);
-  json state = {{"type", "state"},
-                {"dnd", self && self->dnd},
-                {"receive", relay.sessions.receiving(device)},
-                {"profile", profile_of(relay, self)},
-                {"days", json::array()},
-                {"peerOnline", false},
-                {"peerAvailable", false}};
+  json state = {{"type", "state"}};
+  for (const auto& feature : relay.catalogue.features())
+    if (feature.add_to_own_state) feature.add_to_own_state(relay, state, device);
   if (auto link = relay.storage.pair_of(device)) {
     state["paired"] = {{"id", link->pair}, {"peerId", link->peer}};
-    state["peerProfile"] = profile_of(relay, relay.storage.device(link->peer));
-    state["peerOnline"] = relay.sessions.online(link->peer);
-    state["peerAvailable"] = available(relay, link->peer);
-    for (const auto& feature : features())
+    for (const auto& feature : relay.catalogue.features())
       if (feature.add_to_state) feature.add_to_state(relay, state, device, *link);
   }
   return state;

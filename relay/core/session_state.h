@@ -1,6 +1,6 @@
 #pragma once
-// The messages that tell a device where it stands: the full `state`, the `letters.sync` of its
-// mailbox, and the presence of its partner.
+// The messages that tell a device where it stands: the full `state` (each feature adds its
+// part) and the `letters.sync` of its mailbox.
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -11,12 +11,6 @@ namespace nookling::relay {
 
 nlohmann::json state_message(Relay& relay, const std::string& device);
 nlohmann::json letters_message(Relay& relay, const std::string& device);
-
-// A person's profile as their partner sees it now.
-nlohmann::json shared_profile(Relay& relay, const std::string& device);
-
-// The partner is connected and takes instant actions now.
-bool available(Relay& relay, const std::string& device);
 
 void push_state(Relay& relay, const std::string& device);
 // Sends `state` to the device and, when paired, to its partner.

@@ -1,11 +1,11 @@
 #include "relay/core/sweep.h"
 
-#include "relay/features.h"
+#include "relay/core/catalogue.h"
 
 namespace nookling::relay {
 
 void sweep(Relay& relay) {
-  for (const auto& feature : features())
+  for (const auto& feature : relay.catalogue.features())
     if (feature.sweep) feature.sweep(relay);
 }
 

@@ -1,8 +1,8 @@
 #include "relay/days/day_rule.h"
 
-#include <array>
 #include <string_view>
 
+#include "protocol/protocol_words.h"
 #include "relay/status/profile_rules.h"
 #include "relay/core/request_rules.h"
 #include "relay/room/room_limits.h"
@@ -14,7 +14,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kDayKinds{"together", "meet", "birthday", "anniversary"};
+using protocol::kDayKinds;
 
 bool is_remind(const json& v) {
   if (!is_integer(v)) return false;

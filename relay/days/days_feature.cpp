@@ -15,6 +15,8 @@ bool day_add_rule(const json& m) {
   return has_only(m, {"op", "rid", "day"}) && m.contains("day") && checked_day(m["day"]).has_value();
 }
 
+void add_no_days(Relay&, json& state, const std::string&) { state["days"] = json::array(); }
+
 void add_days(Relay& relay, json& state, const std::string&, const PairLink& link) {
   state["days"] = days_record(relay, link.pair);
 }
@@ -28,6 +30,7 @@ const Feature& days_feature() {
               {"day.accept", one_uuid("id"), day_accept},
               {"day.remove", one_uuid("id"), day_remove}},
       .migrate = migrate_days,
+      .add_to_own_state = add_no_days,
       .add_to_state = add_days,
   };
   return feature;

@@ -1,7 +1,5 @@
 // Usage statistics and problem reports. Reports live in the storage core's table.
-#include <array>
-#include <string_view>
-
+#include "protocol/protocol_words.h"
 #include "relay/core/feature.h"
 #include "relay/core/request_rules.h"
 #include "relay/diagnostics/diagnostic_ops.h"
@@ -12,12 +10,9 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kTelemetryEvents{"app.open", "panel.open", "tab.note", "tab.drawing",
-                                                           "client.error"};
-constexpr std::array<std::string_view, 4> kTelemetryCodes{"NONE", "CLIENT_ERROR", "UNHANDLED_REJECTION",
-                                                          "TRANSPORT_ERROR"};
-constexpr std::array<std::string_view, 6> kReportCategories{"connection", "message", "garden",
-                                                            "game",       "display", "other"};
+using protocol::kReportCategories;
+using protocol::kTelemetryCodes;
+using protocol::kTelemetryEvents;
 
 bool telemetry_record_rule(const json& m) {
   return has_only(m, {"op", "rid", "id", "event", "code"}) && is_uuid_member(m, "id") && m.contains("event") &&

@@ -2,11 +2,13 @@
 
 #include <array>
 
+#include "relay/actions/instant_actions.h"
 #include "relay/core/error_codes.h"
 #include "relay/core/random_ids.h"
 #include "relay/core/relay_log.h"
 #include "relay/core/session_state.h"
 #include "relay/core/storage_failure.h"
+#include "relay/pairing/pairing_guard.h"
 
 namespace nookling::relay {
 
@@ -97,13 +99,13 @@ Answer pair_request(Relay& relay, const std::string& device, const json& request
 
 Answer pair_request_guarded(Relay& relay, const std::string& device, const std::string& address,
                             const json& request) {
-  if (relay.pairing_guard.locked(relay.limits, device, address, relay.now())) {
+  if (pairing_guard(relay).locked(relay.limits, device, address, relay.now())) {
     log_line("pairing attempts locked out device=" + device + " address=" + address);
     return refuse(codes::kRateLimit);
   }
   Answer answer = pair_request(relay, device, request);
   if (!answer && answer.error() == codes::kCodeExpired)
-    relay.pairing_guard.count_failure(relay.limits, device, address, relay.now());
+    pairing_guard(relay).count_failure(relay.limits, device, address, relay.now());
   return answer;
 }
 
@@ -151,7 +153,7 @@ Answer pair_revoke(Relay& relay, const std::string& device, const json&) {
   auto link = relay.storage.pair_of(device);
   if (!link) return refuse(codes::kNotPaired);
   if (auto status = relay.storage.dissolve_pair(link->pair); !status) return stored(status);
-  relay.instants.forget_pair(link->pair);
+  instant_actions(relay).forget_pair(link->pair);
   log_line("pairing " + link->pair + " dissolved by " + device);
   for (const auto& side : {device, link->peer}) {
     relay.sessions.push(side, json{{"type", "pair.revoked"}});
@@ -162,7 +164,7 @@ Answer pair_revoke(Relay& relay, const std::string& device, const json&) {
 
 void expire_pairing(Relay& relay) {
   std::int64_t now = relay.now();
-  relay.pairing_guard.prune(relay.limits, now);
+  pairing_guard(relay).prune(relay.limits, now);
   for (const auto& owner : relay.storage.expire_codes(now)) relay.sessions.push(owner, code_message(std::nullopt));
   for (const auto& row : relay.storage.expire_requests(now)) {
     relay.sessions.push(row.owner, pending_message(nullptr, row.owner, "expired"));

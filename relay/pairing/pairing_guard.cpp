@@ -2,7 +2,11 @@
 
 #include <iterator>
 
+#include "relay/core/relay_core.h"
+
 namespace nookling::relay {
+
+PairingGuard& pairing_guard(Relay& relay) { return relay.memory.get<PairingGuard>(); }
 
 bool PairingGuard::spent(const Tallies& tallies, const std::string& key, int max, std::int64_t lockout,
                          std::int64_t now) {

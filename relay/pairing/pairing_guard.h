@@ -10,6 +10,8 @@
 
 namespace nookling::relay {
 
+struct Relay;
+
 class PairingGuard {
  public:
   // True while the device or the address has used up its wrong attempts.
@@ -32,5 +34,8 @@ class PairingGuard {
   Tallies devices_;
   Tallies addresses_;
 };
+
+// The relay's counts of wrong pairing codes, kept only in memory.
+PairingGuard& pairing_guard(Relay& relay);
 
 }  // namespace nookling::relay

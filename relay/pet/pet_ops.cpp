@@ -3,6 +3,7 @@
 #include "relay/core/error_codes.h"
 #include "relay/pet/pet_rules.h"
 #include "relay/pet/pet_store.h"
+#include "relay/status/status_state.h"
 #include "relay/core/random_ids.h"
 #include "relay/room/room_common.h"
 #include "relay/core/session_state.h"

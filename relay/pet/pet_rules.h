@@ -9,24 +9,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include "protocol/pet_table.h"
 #include "protocol/text_limits.h"
 
 namespace nookling::relay::pet {
 
-inline constexpr std::array<std::string_view, 2> kKinds{"cat", "dog"};
-inline constexpr std::array<std::string_view, 4> kCareKinds{"feed", "play", "clean", "sleep"};
+// The kinds, cares and decorations with their growth, from config/shared/pet.json.
+inline constexpr const auto& kKinds = protocol::kPetKinds;
+inline constexpr const auto& kCareKinds = protocol::kPetCareKinds;
 inline constexpr std::size_t kNameMax = protocol::kPetNameMax;  // UTF-16 code units after trimming
-
-struct Decoration {
-  std::string_view name;
-  std::int64_t growth;  // experience needed to wear it
-};
-inline constexpr std::array<Decoration, 3> kDecorations{{{"none", 0}, {"collar", 10}, {"scarf", 20}}};
+inline constexpr const auto& kDecorations = protocol::kPetDecorations;
 
 // Each care grows the pet by one point: both partners caring fully give eight a day.
 inline constexpr std::int64_t kCareGrowth = 1;
 // The daily photo needs this much growth; the album keeps the latest photos, oldest going first.
-inline constexpr std::int64_t kPhotoGrowth = 5;
+inline constexpr std::int64_t kPhotoGrowth = protocol::kPetPhotoGrowth;
 inline constexpr std::int64_t kPhotosMax = 12;
 
 // The growth a decoration needs, or nullopt for a word that is no decoration.

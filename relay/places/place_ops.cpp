@@ -6,7 +6,7 @@
 #include "relay/core/relay_log.h"
 #include "relay/core/session_state.h"
 #include "relay/core/storage_failure.h"
-#include "relay/places/city_table.h"
+#include "relay/cities/city_table.h"
 #include "relay/places/place_rule.h"
 #include "relay/places/place_store.h"
 #include "relay/weather/weather_limits.h"

@@ -1,6 +1,6 @@
 #include "relay/places/place_rule.h"
 
-#include "relay/places/city_table.h"
+#include "relay/cities/city_table.h"
 #include "relay/core/request_rules.h"
 
 namespace nookling::relay {

@@ -81,7 +81,7 @@ Server::Server(asio::io_context& io, ServerOptions options, std::unique_ptr<Stor
     : io_(io),
       options_(std::move(options)),
       storage_(std::move(storage)),
-      relay_{*storage_, options_.clock, options_.limits, {}},
+      relay_{*storage_, relay_catalogue(), options_.clock, options_.limits, {}},
       acceptor_(io),
       sweep_timer_(io) {}
 

@@ -1,9 +1,10 @@
-// A person's shared status and presence switches. The status itself is part of every `state`
-// (relay/core/session_state.cpp builds that part); lapsed statuses go in the sweep.
+// A person's shared status and presence switches. The status is part of every `state`
+// (relay/status/status_state.h); lapsed statuses go in the sweep.
 #include "relay/core/feature.h"
 #include "relay/core/request_rules.h"
 #include "relay/status/profile_rules.h"
 #include "relay/status/status_ops.h"
+#include "relay/status/status_state.h"
 
 namespace nookling::relay {
 
@@ -46,6 +47,8 @@ const Feature& status_feature() {
               {"profile.set", profile_set_rule, profile_set},
               {"profile.quick", profile_quick_rule, profile_quick}},
       .sweep = expire_profiles,
+      .add_to_own_state = add_own_status,
+      .add_to_state = add_peer_status,
   };
   return feature;
 }

@@ -3,11 +3,6 @@
 #include <filesystem>
 
 #include "relay/core/random_ids.h"
-#include "relay/days/day_store.h"
-#include "relay/game/game_store.h"
-#include "relay/pet/pet_store.h"
-#include "relay/places/place_store.h"
-#include "relay/room/room_store.h"
 #include "relay/storage/stored_json.h"
 
 namespace nookling::relay {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "relay/core/background_worker.h"
-#include "relay/places/city_table.h"
+#include "relay/cities/city_table.h"
 #include "relay/core/relay_core.h"
 #include "relay/weather/weather_provider.h"
 

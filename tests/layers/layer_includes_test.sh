@@ -17,7 +17,9 @@ declare -A may_use=(
   [src/transport]="base config src/shell src/access"
   [src/update]="base config src/shell src/url src/transport"
   [src/main]="base config src/shell src/url src/access src/diagnostics src/transport src/update"
-  [relay]="base config src/access"
+  [relay]="base config src/access relay/core relay/storage"
+  [relay/core]="base config src/access relay/storage"
+  [relay/storage]="base config src/access relay/core"
 )
 # The program entry alone puts the GTK shell in.
 declare -A file_may_use=([src/main/main.cpp]="src/shell/gtk")

@@ -19,10 +19,15 @@ TEST(Features, EveryOpHasItsRuleAndHandlerTogetherAndOneOwner) {
       const bool handled = op.handler || op.caller_handler;
       EXPECT_EQ(op.offered(), handled) << op.name << " of " << feature.name;
       EXPECT_LE(op.name.size(), kOpNameMax) << op.name;
-      EXPECT_EQ(find_op(op.name), &op) << op.name;
+      EXPECT_EQ(relay_catalogue().find(op.name), &op) << op.name;
     }
   }
-  EXPECT_EQ(find_op("no.such"), nullptr);
+  EXPECT_EQ(relay_catalogue().find("no.such"), nullptr);
+}
+
+// Every op of the shared table has its place in the catalogue, offered or not.
+TEST(Features, CatalogueHoldsEveryOpOfTheProtocol) {
+  for (std::string_view name : protocol::kOps) EXPECT_NE(relay_catalogue().find(name), nullptr) << name;
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "relay/places/city_table.h"
+#include "relay/cities/city_table.h"
 #include "room_fixture.h"
 
 namespace nookling::relay {

@@ -5,6 +5,7 @@
 #include "relay/core/request_rules.h"
 #include "relay/core/requests.h"
 #include "relay/core/text_rules.h"
+#include "relay/features.h"
 
 namespace nookling::relay {
 namespace {
@@ -61,7 +62,7 @@ class RequestRule : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(RequestRule, AcceptsOrRefusesAsTheCatalogueSays) {
   const auto& c = GetParam();
-  auto checked = check_request(c.request);
+  auto checked = check_request(relay_catalogue(), c.request);
   EXPECT_EQ(checked.refusal, c.refusal) << c.request.dump();
 }
 

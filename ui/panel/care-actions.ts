@@ -1,7 +1,9 @@
 // The eight instant care actions in display order; the first four are always shown.
 // The character gallery lists its care poses from the same table.
+import type { InstantKind } from "../session/action-kinds";
+
 export interface CareAction {
-  kind: "hug" | "pat" | "miss" | "water" | "poke" | "meal" | "rest" | "night";
+  kind: InstantKind;
   icon: string;
   label: string;
   caption: string;

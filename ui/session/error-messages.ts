@@ -42,6 +42,7 @@ export const ErrorMessages: Readonly<Record<string, string>> = Object.freeze({
   UNAVAILABLE: "对方暂不接收互动",
   RATE_LIMIT: "操作太频繁，请稍后再试",
   INVALID: "内容或操作无效",
+  UNSUPPORTED: "服务暂不提供这项功能",
   EXPIRED: "事件已过期",
   REVOKED: "配对已解除",
   CAPACITY: "服务繁忙，请稍后重试",

@@ -2,7 +2,9 @@
 // the pet window and the panel hold read-only copies. The session window reads what the service
 // sends into these types at its wire boundary (./wire), so they hold for every snapshot.
 import { Drawing as DrawingTable } from "../tables/generated/drawing-table";
+import { PetCareKinds, PetDecorations, PetKinds } from "../tables/generated/pet-table";
 import { Activities, Avatars, BusyActivities, Moods, ProfileColors } from "../tables/generated/profile-words";
+import { DayKinds } from "../tables/generated/protocol-words";
 import type { ActionKind } from "./action-kinds";
 
 export type Uuid = string;
@@ -29,7 +31,8 @@ export interface Profile {
   updated: Time;
 }
 
-export const DayKinds = ["together", "meet", "birthday", "anniversary"] as const;
+// Day kinds and the pet's words, from config/shared/protocol-words.json and pet.json.
+export { DayKinds, PetCareKinds, PetDecorations, PetKinds };
 export type DayKind = (typeof DayKinds)[number];
 export const ReminderDays = [0, 1, 3, 7] as const;
 
@@ -101,9 +104,6 @@ export type Suggestion =
 
 export type ProposedDay = Pick<SharedDay, "title" | "date" | "kind" | "annual" | "remind">;
 
-export const PetKinds = ["cat", "dog"] as const;
-export const PetCareKinds = ["feed", "play", "clean", "sleep"] as const;
-export const PetDecorations = ["none", "collar", "scarf"] as const;
 export type PetCareKind = (typeof PetCareKinds)[number];
 export type PetDecoration = (typeof PetDecorations)[number];
 

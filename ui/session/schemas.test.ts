@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { Ops } from "../tables/generated/protocol-words";
 import {
   CommandSchema,
   DateString,
@@ -144,6 +145,10 @@ describe("CommandSchema", () => {
   const id = "00000000-0000-4000-8000-000000000001";
   it("holds 57 request ops", () => {
     expect(CommandSchema.options).toHaveLength(57);
+  });
+
+  it("offers exactly the ops of the shared table", () => {
+    expect(CommandSchema.options.map((o) => o.shape.op.value).sort()).toEqual([...Ops].sort());
   });
 
   it.each([

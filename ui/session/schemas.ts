@@ -4,6 +4,7 @@
 import { z } from "zod";
 import { Drawing as DrawingTable } from "../tables/generated/drawing-table";
 import { StatusDurations } from "../tables/generated/profile-words";
+import type { Ops } from "../tables/generated/protocol-words";
 import { TextLimits } from "../tables/generated/text-limits";
 import { ActionKinds } from "./action-kinds";
 import { findCity } from "./cities";
@@ -115,7 +116,10 @@ export const PlantSchema = z.strictObject({
   name: units(1, 64).refine((name) => codePoints(name) <= 16, "name too long"),
 });
 
-export const GiftNoteSchema = units(0, 480).refine((note) => codePoints(note) <= 120, "note too long");
+export const GiftNoteSchema = units(0, TextLimits.noteText).refine(
+  (note) => codePoints(note) <= TextLimits.noteCodePoints,
+  "note too long",
+);
 
 const sources = z.array(UuidSchema).min(1).max(8);
 
@@ -126,9 +130,12 @@ export const SuggestionSchema = z.discriminatedUnion("kind", [
 
 const unit = z.number().min(0).max(1);
 
-function op<const O extends string, S extends z.ZodRawShape>(name: O, shape: S) {
+function op<const O extends RelayOpName, S extends z.ZodRawShape>(name: O, shape: S) {
   return z.strictObject({ op: z.literal(name), ...shape });
 }
+
+// An op of the protocol, from config/shared/protocol-words.json.
+type RelayOpName = (typeof Ops)[number];
 
 const id = UuidSchema;
 const accept = z.boolean();

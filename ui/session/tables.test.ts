@@ -5,11 +5,12 @@ import { commandFailureText, connectFailureText, ErrorMessages, loginRefusalText
 import { ActionCaptions, ActivityLabels, MoodLabels } from "./labels";
 import { ownLookup } from "./own-lookup";
 import { defaultProfile, defaultSnapshot, isBusy } from "./records";
+import { ErrorCodes } from "../tables/generated/protocol-words";
 
 describe("text tables", () => {
-  it("has the room part first and 41 messages in all", () => {
+  it("has the room part first and 42 messages in all", () => {
     expect(Object.keys(RoomErrorMessages)).toHaveLength(16);
-    expect(Object.keys(ErrorMessages)).toHaveLength(41);
+    expect(Object.keys(ErrorMessages)).toHaveLength(42);
     expect(Object.keys(ErrorMessages).slice(0, 16)).toEqual(Object.keys(RoomErrorMessages));
     expect(Object.keys(ErrorMessages).at(-1)).toBe("DISCONNECTED");
     expect(Object.keys(ActionCaptions)).toEqual([...ActionKinds]);
@@ -31,6 +32,10 @@ describe("text tables", () => {
     [roomErrorText, "hasOwnProperty", "这次回答未完成，请稍后重试"],
   ])("%o(%s) is %s", (lookup, code, text) => {
     expect(lookup(code)).toBe(text);
+  });
+
+  it("has a message for every code the relay answers with", () => {
+    expect(ErrorCodes.filter((code) => ownLookup(ErrorMessages, code) === undefined)).toEqual([]);
   });
 
   it("keeps AI_RATE_LIMIT and RATE_LIMIT apart", () => {

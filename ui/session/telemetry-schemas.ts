@@ -1,9 +1,8 @@
 import { z } from "zod";
+import { ReportCategories, TelemetryCodes, TelemetryEvents } from "../tables/generated/protocol-words";
 
-// The vocabulary of usage statistics and problem reports, in the order the service lists it.
-export const TelemetryEvents = ["app.open", "panel.open", "tab.note", "tab.drawing", "client.error"] as const;
-export const TelemetryCodes = ["NONE", "CLIENT_ERROR", "UNHANDLED_REJECTION", "TRANSPORT_ERROR"] as const;
-export const ReportCategories = ["connection", "message", "garden", "game", "display", "other"] as const;
+// The vocabulary of usage statistics and problem reports, from config/shared/protocol-words.json.
+export { ReportCategories, TelemetryCodes, TelemetryEvents };
 
 export type TelemetryEvent = (typeof TelemetryEvents)[number];
 export type TelemetryCode = (typeof TelemetryCodes)[number];

@@ -17,10 +17,17 @@ describe("shared tables", () => {
     expect(modules["profile-words.ts"]).toContain('"tired": "疲惫"');
     expect(modules["drawing-table.ts"]).toContain('"maxText": 160000');
     expect(modules["text-limits.ts"]).toContain('"messageText": 2000');
+    expect(modules["protocol-words.ts"]).toContain('export const LetterKinds = [\n  "drawing",');
+    expect(modules["protocol-words.ts"]).toContain('"PET_ALREADY_CARED"');
+    expect(modules["pet-table.ts"]).toContain('"collar": 10');
   });
 
   const profile = table("profile-words.json");
   const moods = profile.moods as Array<{ id: string; label: string }>;
+  const words = table("protocol-words.json");
+  const ops = words.ops as string[];
+  const kinds = words.actionKinds as Array<Record<string, unknown>>;
+  const pet = table("pet.json");
   it.each([
     ["profile-words.json", { ...profile, moods: [...moods, moods[2]] }, "'moods.5' holds sad twice"],
     ["profile-words.json", { ...profile, moods: [{ id: "normal" }] }, "'moods.0.label'"],
@@ -29,6 +36,10 @@ describe("shared tables", () => {
     ["drawing.json", { ...table("drawing.json"), widths: [3, "7"] }, "'widths.1'"],
     ["drawing.json", { ...table("drawing.json"), pens: ["#ABCDEF"] }, "'pens.0' is not a colour"],
     ["text-limits.json", { nickname: 0 }, "'nickname' is not above 0"],
+    ["protocol-words.json", { ...words, ops: [...ops, "pet.care"] }, "holds pet.care twice"],
+    ["protocol-words.json", { ...words, actionKinds: [{ ...kinds[0], letter: "no" }] }, "'actionKinds.0.letter'"],
+    ["protocol-words.json", { ...words, errorCodes: ["Invalid"] }, "'errorCodes.0' is not upper-case words"],
+    ["pet.json", { ...pet, decorations: [{ id: "none", growth: -1 }] }, "'decorations.0.growth' is below 0"],
     ["text-limits.json", {}, "holds no limits"],
   ])("refuses a bad %s (%j)", (file, json, fault) => {
     expect(modulesWith(file, json)).toThrow(`Bad shared table ${file}: `);

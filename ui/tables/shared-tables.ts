@@ -9,6 +9,7 @@ import { z } from "zod";
 const Id = z.string().regex(/^[a-z][a-z-]*$/, "is not lower-case letters and dashes");
 const Text = z.string().min(1, "is empty");
 const Whole = z.number().int("is not a whole number").min(1, "is not above 0");
+const Count = z.number().int("is not a whole number").min(0, "is below 0");
 
 // The rows' values at `member` (the rows themselves without one) must differ.
 function distinct(member?: string) {
@@ -55,6 +56,37 @@ export const DrawingTable = z.object({
   maxText: Whole,
 });
 
+// A list of distinct words, each matching `pattern`.
+function wordList(pattern: RegExp, what: string) {
+  return list(z.string().regex(pattern, `is not ${what}`)).superRefine(distinct());
+}
+
+const LowerWord = wordList(/^[a-z][a-z-]*$/, "lower-case letters and dashes");
+
+export const ProtocolWordsTable = z.object({
+  ops: wordList(/^[a-z]+\.[a-z.]*[a-z]$/, "an op name (words joined by dots)"),
+  actionKinds: list(
+    z.object({
+      id: z.string().regex(/^[a-z][a-z_]*$/, "is not lower-case letters and underscores"),
+      letter: z.boolean(),
+      text: z.boolean(),
+      drawing: z.boolean(),
+    }),
+  ).superRefine(distinct("id")),
+  dayKinds: LowerWord,
+  telemetryEvents: wordList(/^[a-z][a-z.]*[a-z]$/, "lower-case words joined by dots"),
+  telemetryCodes: wordList(/^[A-Z][A-Z_]*$/, "upper-case letters and underscores"),
+  reportCategories: LowerWord,
+  errorCodes: wordList(/^[A-Z][A-Z_]*[A-Z]$/, "upper-case words joined by underscores"),
+});
+
+export const PetTable = z.object({
+  kinds: LowerWord,
+  careKinds: LowerWord,
+  decorations: words({ growth: Count }),
+  photoGrowth: Whole,
+});
+
 export const TextLimitsTable = z
   .record(z.string().regex(/^[a-z][A-Za-z]*$/, "is not a camelCase name"), Whole)
   .refine((limits) => Object.keys(limits).length > 0, "holds no limits");
@@ -90,6 +122,8 @@ export function sharedTableModules(read: (name: string) => string): Record<strin
   const profile = checkTable(ProfileWordsTable, read("profile-words.json"), "profile-words.json");
   const drawing = checkTable(DrawingTable, read("drawing.json"), "drawing.json");
   const limits = checkTable(TextLimitsTable, read("text-limits.json"), "text-limits.json");
+  const protocol = checkTable(ProtocolWordsTable, read("protocol-words.json"), "protocol-words.json");
+  const pet = checkTable(PetTable, read("pet.json"), "pet.json");
   return {
     "profile-words.ts": constants("profile-words.json", {
       Avatars: profile.avatars.map((a) => a.id),
@@ -107,6 +141,23 @@ export function sharedTableModules(read: (name: string) => string): Record<strin
     }),
     "drawing-table.ts": constants("drawing.json", { Drawing: drawing }),
     "text-limits.ts": constants("text-limits.json", { TextLimits: limits }),
+    "protocol-words.ts": constants("protocol-words.json", {
+      Ops: protocol.ops,
+      ActionKinds: protocol.actionKinds.map((k) => k.id),
+      LetterKinds: protocol.actionKinds.filter((k) => k.letter).map((k) => k.id),
+      DayKinds: protocol.dayKinds,
+      TelemetryEvents: protocol.telemetryEvents,
+      TelemetryCodes: protocol.telemetryCodes,
+      ReportCategories: protocol.reportCategories,
+      ErrorCodes: protocol.errorCodes,
+    }),
+    "pet-table.ts": constants("pet.json", {
+      PetKinds: pet.kinds,
+      PetCareKinds: pet.careKinds,
+      PetDecorations: pet.decorations.map((d) => d.id),
+      DecorationGrowth: byId(pet.decorations, (d) => d.growth),
+      PhotoGrowth: pet.photoGrowth,
+    }),
   };
 }
 

@@ -2,8 +2,8 @@
 # program never keep a copy of their own. A table that is not what it should be (a missing or
 # mistyped member, an empty list, an id twice) stops the build with its file and place named.
 #   cmake -DPROFILE_WORDS=profile-words.json -DDRAWING=drawing.json -DTEXT_LIMITS=text-limits.json
-#         -DOUTPUT_DIR=<include root> -P generate_tables.cmake
-# writes <include root>/protocol/{profile_words,drawing_table,text_limits}.h.
+#         -DPROTOCOL_WORDS=protocol-words.json -DPET=pet.json -DOUTPUT_DIR=<include root> -P generate_tables.cmake
+# writes <include root>/protocol/{profile_words,drawing_table,text_limits,protocol_words,pet_table}.h.
 cmake_minimum_required(VERSION 3.20)
 
 # The fault on one line of its own (an error message would be wrapped), then the stop.
@@ -27,12 +27,24 @@ function(table_get out text file type)
   set(${out} "${value}" PARENT_SCOPE)
 endfunction()
 
-function(table_integer out text file)
+# A whole number: `pattern` ^[1-9][0-9]*$ for one above 0, ^(0|[1-9][0-9]*)$ with 0 allowed.
+function(table_whole out pattern what text file)
   table_get(value "${text}" "${file}" NUMBER ${ARGN})
   string(REPLACE ";" "." where "${ARGN}")
-  if(NOT value MATCHES "^[1-9][0-9]*$")
-    table_error("${file}" "'${where}' is ${value}, not a whole number above 0")
+  if(NOT value MATCHES "${pattern}")
+    table_error("${file}" "'${where}' is ${value}, not ${what}")
   endif()
+  set(${out} "${value}" PARENT_SCOPE)
+endfunction()
+
+function(table_integer out text file)
+  table_whole(value "^[1-9][0-9]*$" "a whole number above 0" "${text}" "${file}" ${ARGN})
+  set(${out} "${value}" PARENT_SCOPE)
+endfunction()
+
+# A whole number, 0 allowed.
+function(table_count out text file)
+  table_whole(value "^(0|[1-9][0-9]*)$" "a whole number" "${text}" "${file}" ${ARGN})
   set(${out} "${value}" PARENT_SCOPE)
 endfunction()
 
@@ -70,7 +82,8 @@ function(distinct_values out text file key pattern what)
     else()
       table_get(value "${text}" "${file}" STRING ${key} ${index} ${ARGN})
       if(NOT value MATCHES "${pattern}")
-        string(REPLACE ";" "." where "${key};${index};${ARGN}")
+        set(path ${key} ${index} ${ARGN})
+        string(REPLACE ";" "." where "${path}")
         table_error("${file}" "'${where}' is \"${value}\", not ${what}")
       endif()
     endif()
@@ -141,6 +154,7 @@ function(write_header name source body)
 #pragma once
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace nookling::protocol {
@@ -150,7 +164,7 @@ ${body}
 " @ONLY)
 endfunction()
 
-foreach(input IN ITEMS PROFILE_WORDS DRAWING TEXT_LIMITS OUTPUT_DIR)
+foreach(input IN ITEMS PROFILE_WORDS DRAWING TEXT_LIMITS PROTOCOL_WORDS PET OUTPUT_DIR)
   if(NOT DEFINED ${input})
     message(FATAL_ERROR "generate_tables.cmake needs -D${input}=...")
   endif()
@@ -261,3 +275,113 @@ write_header(text_limits.h text-limits.json "\
 // Lengths of texts in UTF-16 code units after trimming, but kNoteCodePointsMax, which counts
 // characters as a person does (code points).
 ${limit_rows}")
+
+# --- protocol-words.json: the ops, action kinds, day kinds, usage statistics' words and error codes.
+read_table(words "${PROTOCOL_WORDS}")
+distinct_values(ops "${words}" "${PROTOCOL_WORDS}" ops "^[a-z]+[.][a-z.]*[a-z]$" "an op name (words joined by dots)")
+list(LENGTH ops op_count)
+distinct_values(kinds "${words}" "${PROTOCOL_WORDS}" actionKinds "^[a-z][a-z_]*$" "lower-case letters and underscores" id)
+list(LENGTH kinds kind_count)
+set(kind_rows "")
+set(index 0)
+foreach(kind IN LISTS kinds)
+  set(flags "")
+  foreach(flag IN ITEMS letter text drawing)
+    table_get(value "${words}" "${PROTOCOL_WORDS}" BOOLEAN actionKinds ${index} ${flag})
+    if(value)
+      list(APPEND flags true)
+    else()
+      list(APPEND flags false)
+    endif()
+  endforeach()
+  join(flags "${flags}")
+  list(APPEND kind_rows "{\"${kind}\", ${flags}}")
+  math(EXPR index "${index} + 1")
+endforeach()
+distinct_values(day_kinds "${words}" "${PROTOCOL_WORDS}" dayKinds "^[a-z][a-z-]*$" "lower-case letters and dashes")
+list(LENGTH day_kinds day_kind_count)
+distinct_values(events "${words}" "${PROTOCOL_WORDS}" telemetryEvents "^[a-z][a-z.]*[a-z]$" "lower-case words joined by dots")
+list(LENGTH events event_count)
+distinct_values(telemetry_codes "${words}" "${PROTOCOL_WORDS}" telemetryCodes "^[A-Z][A-Z_]*$" "upper-case letters and underscores")
+list(LENGTH telemetry_codes telemetry_code_count)
+distinct_values(categories "${words}" "${PROTOCOL_WORDS}" reportCategories "^[a-z][a-z-]*$" "lower-case letters and dashes")
+list(LENGTH categories category_count)
+distinct_values(error_codes "${words}" "${PROTOCOL_WORDS}" errorCodes "^[A-Z][A-Z_]*[A-Z]$" "upper-case words joined by underscores")
+# Each code as a named constant: RATE_LIMIT becomes kRateLimit.
+set(code_rows "")
+foreach(code IN LISTS error_codes)
+  string(TOLOWER "${code}" lower)
+  string(REPLACE "_" ";" parts "${lower}")
+  set(name "k")
+  foreach(part IN LISTS parts)
+    string(SUBSTRING "${part}" 0 1 first)
+    string(SUBSTRING "${part}" 1 -1 rest)
+    string(TOUPPER "${first}" first)
+    string(APPEND name "${first}${rest}")
+  endforeach()
+  string(APPEND code_rows "inline constexpr std::string_view ${name} = \"${code}\";\n")
+endforeach()
+foreach(list IN ITEMS ops day_kinds events telemetry_codes categories)
+  quoted(${list} "${${list}}")
+  join(${list} "${${list}}")
+endforeach()
+join(kind_rows "${kind_rows}")
+write_header(protocol_words.h protocol-words.json "\
+// Every op of the protocol, offered by this relay or not.
+inline constexpr std::array<std::string_view, ${op_count}> kOps{${ops}};
+
+// An action kind: letters stay in the partner's mailbox, the others are instant actions played
+// once, only while the partner is there.
+struct ActionKindWord {
+  std::string_view name;
+  bool letter;
+  bool carries_text;     // a note's text travels with it
+  bool carries_drawing;  // the picture travels with it
+};
+inline constexpr std::array<ActionKindWord, ${kind_count}> kActionKinds{{${kind_rows}}};
+
+inline constexpr std::array<std::string_view, ${day_kind_count}> kDayKinds{${day_kinds}};
+
+// Usage statistics and problem reports.
+inline constexpr std::array<std::string_view, ${event_count}> kTelemetryEvents{${events}};
+inline constexpr std::array<std::string_view, ${telemetry_code_count}> kTelemetryCodes{${telemetry_codes}};
+inline constexpr std::array<std::string_view, ${category_count}> kReportCategories{${categories}};
+
+// The codes the relay answers refusals with.
+namespace codes {
+${code_rows}}  // namespace codes
+")
+
+# --- pet.json: the shared pet's kinds, cares, decorations and the growth they need.
+read_table(pet "${PET}")
+distinct_values(pet_kinds "${pet}" "${PET}" kinds "^[a-z][a-z-]*$" "lower-case letters and dashes")
+list(LENGTH pet_kinds pet_kind_count)
+distinct_values(care_kinds "${pet}" "${PET}" careKinds "^[a-z][a-z-]*$" "lower-case letters and dashes")
+list(LENGTH care_kinds care_kind_count)
+distinct_values(decorations "${pet}" "${PET}" decorations "^[a-z][a-z-]*$" "lower-case letters and dashes" id)
+set(decoration_rows "")
+set(index 0)
+foreach(decoration IN LISTS decorations)
+  table_count(growth "${pet}" "${PET}" decorations ${index} growth)
+  list(APPEND decoration_rows "{\"${decoration}\", ${growth}}")
+  math(EXPR index "${index} + 1")
+endforeach()
+list(LENGTH decorations decoration_count)
+table_integer(photo_growth "${pet}" "${PET}" photoGrowth)
+quoted(pet_kinds "${pet_kinds}")
+quoted(care_kinds "${care_kinds}")
+join(pet_kinds "${pet_kinds}")
+join(care_kinds "${care_kinds}")
+join(decoration_rows "${decoration_rows}")
+write_header(pet_table.h pet.json "\
+inline constexpr std::array<std::string_view, ${pet_kind_count}> kPetKinds{${pet_kinds}};
+inline constexpr std::array<std::string_view, ${care_kind_count}> kPetCareKinds{${care_kinds}};
+
+struct PetDecoration {
+  std::string_view name;
+  std::int64_t growth;  // experience needed to wear it
+};
+inline constexpr std::array<PetDecoration, ${decoration_count}> kPetDecorations{{${decoration_rows}}};
+// The daily photo needs this much growth.
+inline constexpr std::int64_t kPetPhotoGrowth = ${photo_growth};
+")

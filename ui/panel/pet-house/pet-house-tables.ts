@@ -1,6 +1,9 @@
 // The shared pet house's fixed tables: the care buttons, the decorations with the growth they
-// need, the growth a photo needs, and the names of the kinds and decorations.
+// need, the growth a photo needs, and the names of the kinds and decorations. The words and
+// growths come from config/shared/pet.json, the name's limit from text-limits.json.
 import type { PetCareKind, PetDecoration, PetKinds } from "../../session/records";
+import { DecorationGrowth, PhotoGrowth } from "../../tables/generated/pet-table";
+import { TextLimits } from "../../tables/generated/text-limits";
 
 type PetKind = (typeof PetKinds)[number];
 
@@ -12,15 +15,15 @@ export const CARE_BUTTONS: ReadonlyArray<{ kind: PetCareKind; label: string }> =
 ];
 
 export const DECORATION_BUTTONS: ReadonlyArray<{ decoration: PetDecoration; label: string; growth: number }> = [
-  { decoration: "none", label: "不戴装饰", growth: 0 },
-  { decoration: "collar", label: "戴项圈", growth: 10 },
-  { decoration: "scarf", label: "戴围巾", growth: 20 },
+  { decoration: "none", label: "不戴装饰", growth: DecorationGrowth.none },
+  { decoration: "collar", label: "戴项圈", growth: DecorationGrowth.collar },
+  { decoration: "scarf", label: "戴围巾", growth: DecorationGrowth.scarf },
 ];
 
 /** The decorations as the gallery's select names them. */
 export const DECORATION_NAMES: Readonly<Record<PetDecoration, string>> = { none: "不戴装饰", collar: "项圈", scarf: "围巾" };
 
-export const PHOTO_GROWTH = 5;
+export const PHOTO_GROWTH = PhotoGrowth;
 
 /** The kinds offered for adoption, with the sample pet's name. */
 export const KIND_CHOICES: ReadonlyArray<{ kind: PetKind; label: string; sampleName: string }> = [
@@ -29,4 +32,4 @@ export const KIND_CHOICES: ReadonlyArray<{ kind: PetKind; label: string; sampleN
 ];
 
 export const FIRST_NAME = "团团";
-export const NAME_MAX = 16;
+export const NAME_MAX = TextLimits.petName;

@@ -1,4 +1,4 @@
-#include "relay/places/city_table.h"
+#include "relay/cities/city_table.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@ namespace nookling::relay {
 namespace {
 
 constexpr City kCities[] = {
-#include "relay/places/city_rows.inc"
+#include "relay/cities/city_rows.inc"
 };
 
 }  // namespace
