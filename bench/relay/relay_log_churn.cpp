@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,32 +73,40 @@ int run(double seconds, int chatting) {
     if (!couple) return std::fprintf(stderr, "relay_log_churn: %s\n", couple.error().c_str()), 1;
     couples.push_back(std::move(couple).value());
   }
+  // The sender waits for each answer; the owner, like a client busy elsewhere, sends its
+  // deletions without reading the mailboxes it is pushed (a newer one replaces a waiting one).
   RelayClient& sender = *churners.value().a;
   RelayClient& owner = *churners.value().b;
   const nlohmann::json drawing = large_drawing();
+  std::mutex mailbox_mutex;
   std::deque<std::string> mailbox;
   auto send_drawing = [&] {
     std::string id = random_uuid();
     bool stored = ok(sender.request({{"op", "action.send"}, {"id", id}, {"kind", "drawing"}, {"drawing", drawing}}));
     sender.set_aside().clear();
+    std::lock_guard lock(mailbox_mutex);
     if (stored) mailbox.push_back(id);
     return stored;
   };
   while (send_drawing()) {
   }
-  owner.set_aside().clear();
   const std::size_t full = mailbox.size();
 
   std::atomic<bool> stop{false};
   std::atomic<int> letters{0}, deletions{0}, chats{0};
   std::vector<std::thread> threads;
   threads.push_back(paced(stop, [&] {
-    if (!mailbox.empty() && ok(owner.request({{"op", "letter.delete"}, {"id", mailbox.front()}}))) {
-      mailbox.pop_front();
-      ++deletions;
-    }
-    owner.set_aside().clear();
     if (send_drawing()) ++letters;
+  }));
+  threads.push_back(paced(stop, [&] {
+    std::string id;
+    {
+      std::lock_guard lock(mailbox_mutex);
+      if (mailbox.empty()) return;
+      id = mailbox.front();
+      mailbox.pop_front();
+    }
+    if (owner.send({{"op", "letter.delete"}, {"rid", random_uuid()}, {"id", id}})) ++deletions;
   }));
   const std::string text = long_message();
   for (auto& couple : couples)
