@@ -50,6 +50,11 @@ struct RelayLimits {
   int pairing_failures_per_device = 5;
   int pairing_failures_per_address = 20;
   std::int64_t pairing_lockout_ms = 15 * 60 * 1000;
+  // Problem reports, which any logged-in device may send: each device's latest are kept, for
+  // this long. The operator looks a ticket up within days of hearing of it; a device that floods
+  // reports only pushes out its own older ones.
+  std::int64_t reports_per_device = 20;
+  std::int64_t report_ttl_ms = 30LL * 24 * 60 * 60 * 1000;
 };
 
 // The log: lines caused by clients (refusals, logins, dropped connections) are written at this

@@ -1,5 +1,8 @@
 #include "relay/core/session_state.h"
 
+#include <algorithm>
+
+#include "relay/core/bounded_list.h"
 #include "relay/core/catalogue.h"
 
 namespace nookling::relay {
@@ -19,16 +22,25 @@ json state_message(Relay& relay, const std::string& device) {
 }
 
 json letters_message(Relay& relay, const std::string& device) {
-  json actions = json::array(), reads = json::array(), replied = json::array();
+  // Letters are refused once a mailbox holds its byte limit, so this bound leaves out only what a
+  // lower limit or an older relay let in: the newest letters that fit are sent.
+  BoundedList actions(static_cast<std::size_t>(relay.limits.mailbox_bytes));
+  json reads = json::array(), replied = json::array();
   if (auto link = relay.storage.pair_of(device)) {
-    for (const auto& letter : relay.storage.letters_for(device, link->pair, relay.now())) {
-      if (!letter.record.is_object()) continue;
-      actions.push_back(letter.record);
-      if (letter.phase == "shown") reads.push_back(letter.id);
-      if (letter.replied) replied.push_back(letter.id);
+    auto letters = relay.storage.letters_for(device, link->pair, relay.now());
+    for (auto letter = letters.rbegin(); letter != letters.rend(); ++letter) {
+      if (!letter->record.is_object()) continue;
+      if (!actions.offer(letter->record)) break;
+      if (letter->phase == "shown") reads.push_back(letter->id);
+      if (letter->replied) replied.push_back(letter->id);
     }
   }
-  return {{"type", "letters.sync"}, {"actions", actions}, {"reads", reads}, {"replied", replied}};
+  std::reverse(reads.begin(), reads.end());  // oldest first, as the letters
+  std::reverse(replied.begin(), replied.end());
+  return {{"type", "letters.sync"},
+          {"actions", std::move(actions).oldest_first()},
+          {"reads", reads},
+          {"replied", replied}};
 }
 
 void push_state(Relay& relay, const std::string& device) {

@@ -2,6 +2,7 @@
 
 #include "relay/days/day_rule.h"
 #include "relay/days/day_store.h"
+#include "relay/core/bounded_list.h"
 #include "relay/core/error_codes.h"
 #include "relay/core/random_ids.h"
 #include "relay/room/room_common.h"
@@ -44,9 +45,7 @@ Answer day_remove(Relay& relay, const std::string& device, const json& request) 
 }
 
 json days_record(Relay& relay, const std::string& pair) {
-  json days = json::array();
-  for (const auto& row : DayStore(relay.storage.database()).days(pair)) days.push_back(day_record(row));
-  return days;
+  return newest_within(DayStore(relay.storage.database()).days(pair), room::kDayListBytesMax, day_record);
 }
 
 }  // namespace nookling::relay

@@ -30,10 +30,17 @@ Answer diagnostic_report(Relay& relay, const std::string& device, const json& re
     if (relay.storage.add_report(ticket, device, request["category"].get<std::string>(), trace, relay.now())) {
       log_line("problem report ticket=" + ticket + " category=" + request["category"].get<std::string>() +
                " trace=" + (trace.empty() ? "-" : trace) + " device=" + device);
+      if (auto kept = relay.storage.keep_latest_reports(device, relay.limits.reports_per_device); !kept)
+        return storage_failure(kept);
       return json{{"ticket", ticket}};
     }
   }
   return refuse(codes::kCapacity);
+}
+
+void sweep_reports(Relay& relay) {
+  if (auto swept = relay.storage.delete_reports_before(relay.now() - relay.limits.report_ttl_ms); !swept)
+    log_storage_failure(swept.error());
 }
 
 }  // namespace nookling::relay

@@ -12,5 +12,7 @@ namespace nookling::relay {
 Answer telemetry_record(Relay& relay, const std::string& device, const nlohmann::json& request);
 Answer telemetry_preference(Relay& relay, const std::string& device, const nlohmann::json& request);
 Answer diagnostic_report(Relay& relay, const std::string& device, const nlohmann::json& request);
+// Reports older than their time go; the sweep's part.
+void sweep_reports(Relay& relay);
 
 }  // namespace nookling::relay

@@ -32,6 +32,7 @@ const Feature& diagnostics_feature() {
       .ops = {{"telemetry.record", telemetry_record_rule, telemetry_record},
               {"telemetry.preference", one_bool("enabled"), telemetry_preference},
               {"diagnostic.report", diagnostic_report_rule, diagnostic_report}},
+      .sweep = sweep_reports,
   };
   return feature;
 }

@@ -1,4 +1,6 @@
+#include "relay/core/bounded_list.h"
 #include "relay/pet/pet_ops.h"
+#include "relay/pet/pet_rules.h"
 #include "relay/pet/pet_store.h"
 #include "relay/room/room_common.h"
 
@@ -38,10 +40,9 @@ std::optional<json> pet_record(Relay& relay, const std::string& viewer, const Pa
                  {"day", today}};
   if (!pet->last_kind.empty()) record["last"] = {{"kind", pet->last_kind}, {"at", pet->last_at}};
   auto album = store.photos(link.pair);
-  if (!album.empty()) {
-    record["photos"] = json::array();
-    for (const auto& photo : album) record["photos"].push_back(photo_record(photo, viewer, link.peer));
-  }
+  if (!album.empty())
+    record["photos"] = newest_within(album, pet::kPhotoListBytesMax,
+                                     [&](const PetPhotoRow& photo) { return photo_record(photo, viewer, link.peer); });
   return record;
 }
 

@@ -25,6 +25,8 @@ inline constexpr std::int64_t kCareGrowth = 1;
 // The daily photo needs this much growth; the album keeps the latest photos, oldest going first.
 inline constexpr std::int64_t kPhotoGrowth = protocol::kPetPhotoGrowth;
 inline constexpr std::int64_t kPhotosMax = 12;
+// The album's bytes in a `state`, the newest kept: all twelve fit with both profiles at their longest.
+inline constexpr std::size_t kPhotoListBytesMax = 16 * 1024;
 
 // The growth a decoration needs, or nullopt for a word that is no decoration.
 std::optional<std::int64_t> decoration_growth(std::string_view name);

@@ -19,8 +19,10 @@ using protocol::kMessageTextMax;  // a chat message, a private turn
 using protocol::kSearchQueryMax;
 using protocol::kShareTextMax;
 
-// Shared days, proposed or confirmed, per pair (the panel tells the user of this limit).
+// Shared days, proposed or confirmed, per pair (the panel tells the user of this limit), and
+// their bytes in a `state`, the newest kept: twenty at their longest fit, control characters and all.
 inline constexpr std::int64_t kSharedDaysMax = 20;
+inline constexpr std::size_t kDayListBytesMax = 16 * 1024;
 
 constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
 
@@ -40,10 +42,14 @@ inline constexpr std::int64_t kCitationsMax = 8;
 // Memories: at most 30 confirmed, and a bounded number of proposals awaiting the partner.
 inline constexpr std::int64_t kConfirmedMemoriesMax = 30;
 inline constexpr std::int64_t kProposedMemoriesMax = 20;
+// The memories of a `state` as sent; all fifty at their longest fit unless their texts are full
+// of control characters, and then the oldest are left out.
+inline constexpr std::size_t kMemoryListBytesMax = 64 * 1024;
 
 // The assistant's suggestions awaiting review, per pair; each has 1 to 8 sources.
 inline constexpr std::int64_t kSuggestionsMax = 8;
 inline constexpr std::int64_t kSourcesMax = 8;
+inline constexpr std::size_t kSuggestionListBytesMax = 32 * 1024;  // as sent, the newest kept
 
 // Icebreaker tasks: invitations last 7 days, records 14, one invitation a day per person.
 // A person may hold 6 open tasks: their own drafts and the pair's pending and active tasks, all of
@@ -57,6 +63,14 @@ inline constexpr std::int64_t kTaskSharesMax = 10;
 inline constexpr std::int64_t kInviteTtlMs = 7 * kDayMs;
 inline constexpr std::int64_t kTaskTtlMs = 14 * kDayMs;
 inline constexpr std::int64_t kInvitesPerDay = 1;
+// The tasks a viewer is sent, as sent, the newest kept. A task's private turns are held to their
+// own bound within it (the newest kept; twelve turns of the longest everyday text fit), so the
+// newest task, whatever its texts, always fits.
+inline constexpr std::size_t kTaskListBytesMax = 160 * 1024;
+inline constexpr std::size_t kTaskTurnsBytesMax = 96 * 1024;
+static_assert(kTaskTurnsMax * (kMessageTextMax * 3 + 32) < kTaskTurnsBytesMax);
+static_assert(kTaskTurnsBytesMax + (kGoalTextMax + kTaskSharesMax * kShareTextMax + 2 * kAgreementTextMax) * 6 +
+                  4096 < kTaskListBytesMax);
 
 // The room's day (quota, invitations) runs in UTC+8, like the shared pet's.
 inline constexpr std::int64_t kRoomDayOffsetMs = 8LL * 60 * 60 * 1000;

@@ -1,5 +1,6 @@
 #include "relay/room/room_state.h"
 
+#include "relay/core/bounded_list.h"
 #include "relay/pet/pet_ops.h"
 #include "relay/room/assistant.h"
 #include "relay/room/room_common.h"
@@ -13,24 +14,16 @@ namespace {
 
 json consents_record(const Consents& c) { return {{"chatAI", c.chat_ai}, {"tasks", c.tasks}}; }
 
-// The newest of `messages` (oldest first) that fit the list's byte bound, oldest first.
 json message_list(const std::vector<RoomMessageRow>& messages) {
-  std::vector<json> newest_first;
-  std::size_t bytes = 0;
-  for (auto m = messages.rbegin(); m != messages.rend(); ++m) {
-    json item = {{"id", m->id}, {"sender", m->sender}, {"text", m->text}, {"at", m->at}, {"citations", m->citations}};
-    bytes += item.dump(-1, ' ', false, json::error_handler_t::replace).size() + 1;  // and its comma
-    if (bytes > room::kMessageListBytesMax) break;
-    newest_first.push_back(std::move(item));
-  }
-  json list = json::array();
-  for (auto item = newest_first.rbegin(); item != newest_first.rend(); ++item) list.push_back(std::move(*item));
-  return list;
+  return newest_within(messages, room::kMessageListBytesMax, [](const RoomMessageRow& m) {
+    return json{{"id", m.id}, {"sender", m.sender}, {"text", m.text}, {"at", m.at}, {"citations", m.citations}};
+  });
 }
 
 json task_record(RoomStore& store, const TaskRow& task, const std::string& viewer) {
-  json turns = json::array(), shares = json::array();
-  for (const auto& turn : store.turns(task.id, viewer)) turns.push_back({{"role", turn.role}, {"text", turn.text}});
+  json turns = newest_within(store.turns(task.id, viewer), room::kTaskTurnsBytesMax,
+                             [](const auto& turn) { return json{{"role", turn.role}, {"text", turn.text}}; });
+  json shares = json::array();
   for (const auto& share : store.shares(task.id)) shares.push_back({{"from", share.from}, {"text", share.text}});
   json record = {{"id", task.id},       {"mine", task.owner == viewer}, {"phase", task.phase}, {"at", task.at},
                  {"goal", task.goal},   {"turns", turns},               {"shares", shares}};
@@ -47,12 +40,12 @@ json room_record(Relay& relay, const std::string& viewer, const PairLink& link) 
   const Assistant* assistant = relay.assistant;
   std::int64_t limit = assistant ? assistant->daily_limit() : AssistantOptions{}.daily_limit;
 
-  json memories = json::array();
-  for (const auto& m : store.memories(pair))
-    memories.push_back({{"id", m.id}, {"text", m.text}, {"creator", m.creator}, {"accepted", m.accepted}});
-  json tasks = json::array();
-  for (const auto& task : store.tasks(pair))
-    if (task.invited != 0 || task.owner == viewer) tasks.push_back(task_record(store, task, viewer));
+  json memories = newest_within(store.memories(pair), room::kMemoryListBytesMax, [](const auto& m) {
+    return json{{"id", m.id}, {"text", m.text}, {"creator", m.creator}, {"accepted", m.accepted}};
+  });
+  BoundedList tasks(room::kTaskListBytesMax);
+  for (const auto& task : store.tasks(pair))  // newest first
+    if ((task.invited != 0 || task.owner == viewer) && !tasks.offer(task_record(store, task, viewer))) break;
 
   json room = {{"self", viewer},
                {"mine", consents_record(store.consents(pair, viewer))},
@@ -62,7 +55,7 @@ json room_record(Relay& relay, const std::string& viewer, const PairLink& link) 
                {"busy", assistant && assistant->busy(pair)},
                {"chat", message_list(store.recent_messages(pair, room::kChatShown))},
                {"memories", memories},
-               {"tasks", tasks}};
+               {"tasks", std::move(tasks).newest_first()}};
   if (auto code = store.ai_error(pair, viewer)) room["error"] = *code;
   if (auto view = store.view(pair, viewer)) {
     room["search"] = message_list(view->mode == "locate"
@@ -70,10 +63,8 @@ json room_record(Relay& relay, const std::string& viewer, const PairLink& link) 
                                       : store.search_hits(pair, viewer, room::kSearchShown));
   }
   auto suggestions = store.suggestions(pair);
-  if (!suggestions.empty()) {
-    room["suggestions"] = json::array();
-    for (const auto& s : suggestions) room["suggestions"].push_back(s.record);
-  }
+  if (!suggestions.empty())
+    room["suggestions"] = newest_within(suggestions, room::kSuggestionListBytesMax, [](const auto& s) { return s.record; });
   if (auto pet = pet_record(relay, viewer, link)) room["pet"] = std::move(*pet);
   return room;
 }

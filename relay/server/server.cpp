@@ -30,7 +30,8 @@ Expected<std::unique_ptr<Server>> Server::create(asio::io_context& io, ServerOpt
   if (auto bounded = storage.value()->database().exec("PRAGMA journal_size_limit = " + std::to_string(kLogFileLimit));
       !bounded)
     return fail(bounded.error());
-  auto checkpointer = Checkpointer::start(Storage::file_in(options.data_dir), kCheckpointInterval);
+  auto gap = std::make_unique<CheckpointGap>();
+  auto checkpointer = Checkpointer::start(Storage::file_in(options.data_dir), kCheckpointInterval, kLogFileLimit, gap.get());
   if (!checkpointer) return fail(checkpointer.error());
   std::unique_ptr<AssistantProvider> provider;
   if (!options.assistant.key_file.empty()) {
@@ -48,10 +49,11 @@ Expected<std::unique_ptr<Server>> Server::create(asio::io_context& io, ServerOpt
     weather = std::move(client).value();
   }
   std::unique_ptr<Server> server(new Server(io, std::move(options), std::move(storage).value()));
+  server->gap_ = std::move(gap);
   server->checkpointer_ = std::move(checkpointer).value();
-  server->commits_ = std::make_unique<GroupCommit>(server->storage_->database(), [&io](std::function<void()> call) {
-    asio::post(io, std::move(call));
-  });
+  server->commits_ = std::make_unique<GroupCommit>(
+      server->storage_->database(), [&io](std::function<void()> call) { asio::post(io, std::move(call)); },
+      server->gap_.get());
   server->relay_.commits = server->commits_.get();
   server->assistant_ = std::make_unique<Assistant>(io.get_executor(), std::move(provider),
                                                    server->options_.assistant.daily_limit,

@@ -64,6 +64,7 @@ class Server {
   std::unique_ptr<Storage> storage_;
   Relay relay_;
   std::unique_ptr<Assistant> assistant_;
+  std::unique_ptr<CheckpointGap> gap_;  // declared first: it outlives both of its users
   std::unique_ptr<GroupCommit> commits_;
   std::unique_ptr<Checkpointer> checkpointer_;
   std::unique_ptr<WeatherService> weather_;

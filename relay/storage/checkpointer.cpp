@@ -8,7 +8,7 @@ namespace nookling::relay {
 
 Expected<std::unique_ptr<Checkpointer>> Checkpointer::start(const std::string& path,
                                                             std::chrono::milliseconds interval,
-                                                            std::int64_t log_limit) {
+                                                            std::int64_t log_limit, CheckpointGap* gap) {
   auto db = Database::open(path);
   if (!db) return fail(db.error());
   // A connection learns that the file keeps a write-ahead log only when it first reads it;
@@ -17,7 +17,7 @@ Expected<std::unique_ptr<Checkpointer>> Checkpointer::start(const std::string& p
   // Emptying the log needs the writer's lock: take it only when it is free, never wait for it.
   sqlite3_busy_timeout(db.value().handle(), 0);
   std::unique_ptr<Checkpointer> checkpointer(
-      new Checkpointer(std::move(db).value(), path + "-wal", interval, log_limit));
+      new Checkpointer(std::move(db).value(), path + "-wal", interval, log_limit, gap));
   checkpointer->thread_ = std::thread([c = checkpointer.get()] { c->run(); });
   return checkpointer;
 }
@@ -68,15 +68,27 @@ void Checkpointer::checkpoint() {
   last_frames_ = frames;
   std::error_code ec;
   const auto bytes = std::filesystem::file_size(log_path_, ec);
-  if (quiet || (!ec && static_cast<std::int64_t>(bytes) > log_limit_)) empty_log();
+  const bool over = !ec && static_cast<std::int64_t>(bytes) > log_limit_;
+  if (quiet || over) empty_log(over);
 }
 
-void Checkpointer::empty_log() {
+int Checkpointer::truncate() {
   // TRUNCATE takes the writer's lock if it is free at this moment (this connection does not
   // wait), copies the few frames written since the passive pass and cuts the file to nothing;
   // the event loop's next commit waits only that long. A writer or reader in the way makes it
-  // give up (BUSY) until the next checkpoint.
-  int rc = sqlite3_wal_checkpoint_v2(db_.handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  // give up (BUSY).
+  return sqlite3_wal_checkpoint_v2(db_.handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
+void Checkpointer::empty_log(bool insist) {
+  int rc = truncate();
+  // A writer that holds its lock from one batch to the next would keep the log growing: past
+  // its bound, the writer is asked to leave a gap before its next batch.
+  if (rc == SQLITE_BUSY && insist && gap_) {
+    const bool given = gap_->ask(interval_);
+    rc = truncate();
+    if (given) gap_->done();
+  }
   if (rc == SQLITE_OK) {
     last_frames_ = 0;
     std::lock_guard lock(mutex_);

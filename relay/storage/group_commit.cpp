@@ -6,7 +6,14 @@
 
 namespace nookling::relay {
 
-GroupCommit::GroupCommit(Database& db, Later later) : db_(db), later_(std::move(later)) {}
+namespace {
+// The longest a batch waits for the checkpointer to empty the log: a copy of about a second's
+// writes and a flush take far less; this only keeps a stuck checkpointer from stopping the loop.
+constexpr auto kGapMost = std::chrono::milliseconds(1000);
+}  // namespace
+
+GroupCommit::GroupCommit(Database& db, Later later, CheckpointGap* gap)
+    : db_(db), later_(std::move(later)), gap_(gap) {}
 
 GroupCommit::~GroupCommit() {
   *alive_ = false;
@@ -15,6 +22,7 @@ GroupCommit::~GroupCommit() {
 
 void GroupCommit::begin_request(std::weak_ptr<Outlet> caller, std::string device) {
   if (!open_) {
+    if (gap_) gap_->give_way(kGapMost);
     // IMMEDIATE takes the write lock at once, so another writer (the provisioning command)
     // waits for this batch instead of making its first write fail.
     if (auto begun = db_.prepare("BEGIN IMMEDIATE").run(); !begun) {

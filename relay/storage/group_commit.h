@@ -17,15 +17,17 @@
 #include <vector>
 
 #include "relay/core/sessions.h"
+#include "relay/storage/checkpoint_gap.h"
 #include "relay/storage/sqlite_db.h"
 
 namespace nookling::relay {
 
 class GroupCommit {
  public:
-  // `later` runs a call once the event loop has done the work it has ready now.
+  // `later` runs a call once the event loop has done the work it has ready now. With a `gap`, a
+  // batch opens only after any gap the checkpointer asked for (relay/storage/checkpoint_gap.h).
   using Later = std::function<void(std::function<void()>)>;
-  GroupCommit(Database& db, Later later);
+  GroupCommit(Database& db, Later later, CheckpointGap* gap = nullptr);
   ~GroupCommit();
   GroupCommit(const GroupCommit&) = delete;
   GroupCommit& operator=(const GroupCommit&) = delete;
@@ -59,6 +61,7 @@ class GroupCommit {
 
   Database& db_;
   Later later_;
+  CheckpointGap* gap_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool open_ = false;
   int current_ = -1;

@@ -51,6 +51,7 @@ CREATE TABLE IF NOT EXISTS problem_reports (
   trace TEXT,
   at INTEGER NOT NULL
 );
+CREATE INDEX IF NOT EXISTS problem_reports_by_device ON problem_reports(device, at);
 CREATE TABLE IF NOT EXISTS actions (
   id TEXT PRIMARY KEY,
   pair TEXT NOT NULL,
@@ -188,6 +189,20 @@ Status Storage::add_report(const std::string& ticket, const std::string& device,
                            const std::string& trace, std::int64_t at) {
   auto s = db_.prepare("INSERT INTO problem_reports(ticket, device, category, trace, at) VALUES(?,?,?,?,?)");
   s.bind(1, ticket).bind(2, device).bind(3, category).bind(4, trace).bind(5, at);
+  return s.run();
+}
+
+Status Storage::keep_latest_reports(const std::string& device, std::int64_t kept) {
+  auto s = db_.prepare(
+      "DELETE FROM problem_reports WHERE device = ?1 AND rowid NOT IN "
+      "(SELECT rowid FROM problem_reports WHERE device = ?1 ORDER BY at DESC, rowid DESC LIMIT ?2)");
+  s.bind(1, device).bind(2, kept);
+  return s.run();
+}
+
+Status Storage::delete_reports_before(std::int64_t cutoff) {
+  auto s = db_.prepare("DELETE FROM problem_reports WHERE at < ?");
+  s.bind(1, cutoff);
   return s.run();
 }
 

@@ -86,6 +86,9 @@ class Storage {
   // Problem reports: the ticket the user passes on, with what the operator needs to find it.
   Status add_report(const std::string& ticket, const std::string& device, const std::string& category,
                     const std::string& trace, std::int64_t at);
+  // Keeps a device's latest `kept` reports; the older go.
+  Status keep_latest_reports(const std::string& device, std::int64_t kept);
+  Status delete_reports_before(std::int64_t cutoff);
 
   // Pairings: a device belongs to at most one.
   std::optional<PairLink> pair_of(const std::string& device);

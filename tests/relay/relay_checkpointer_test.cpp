@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "relay/features.h"
+#include "relay/storage/checkpoint_gap.h"
 #include "relay/storage/checkpointer.h"
 #include "relay/storage/storage.h"
 #include "relay_fixture.h"
@@ -120,6 +121,33 @@ TEST_F(LogFile, StaysNearItsBoundWhileWritesGoOn) {
   for (int i = 0; i < 500 && log_file_bytes(dir_) > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(log_file_bytes(dir_), 0u);
   EXPECT_EQ(rows_in_file_alone(dir_, "filler"), 768);
+}
+
+TEST_F(LogFile, IsEmptiedWhileTheWriterHardlyEverLetsGoOfItsLock) {
+  // The event loop under load: one batch after another, each holding the writer's lock while it
+  // works, and giving way only when the checkpointer asks.
+  CheckpointGap gap;
+  auto checkpointer = Checkpointer::start(Storage::file_in(dir_), std::chrono::milliseconds(10), kLimit, &gap);
+  ASSERT_TRUE(checkpointer) << checkpointer.error();
+  constexpr int kBatches = 192, kChunksPerBatch = 4;  // 48 MiB through the log
+  std::uintmax_t peak = 0;
+  Database& db = storage_->database();
+  for (int i = 0; i < kBatches; ++i) {
+    gap.give_way(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(db.exec("BEGIN IMMEDIATE"));
+    for (int c = 0; c < kChunksPerBatch; ++c)
+      ASSERT_TRUE(db.exec("INSERT INTO filler VALUES (randomblob(" + std::to_string(kChunk) + "))"));
+    ASSERT_TRUE(db.exec("COMMIT"));
+    peak = std::max(peak, log_file_bytes(dir_));
+  }
+  EXPECT_GE(gap.given(), 1u);
+  EXPECT_GE(checkpointer.value()->emptied(), 1u);
+  // The bound is checked after a passive pass, each interval: the log may grow by what a batch
+  // writes meanwhile and until the writer next gives way.
+  EXPECT_LT(peak, 16u * 1024 * 1024);
+  auto rows = db.prepare("SELECT COUNT(*) FROM filler");
+  ASSERT_TRUE(rows.step());
+  EXPECT_EQ(rows.integer(0), kBatches * kChunksPerBatch);  // nothing was lost on the way
 }
 
 }  // namespace

@@ -454,7 +454,11 @@ TEST_F(Room, AFullRoomStaysWellUnderTheProgramsFrameLimit) {
     ASSERT_FALSE(room[list].empty()) << list;
     EXPECT_LE(room[list].dump().size(), room::kMessageListBytesMax) << list;
   }
-  ASSERT_EQ(room["tasks"][0]["turns"].size(), static_cast<std::size_t>(room::kTaskTurnsMax));
+  // Turns of control characters alone are more than a task shows: the newest that fit.
+  const json& turns = room["tasks"][0]["turns"];
+  ASSERT_FALSE(turns.empty());
+  EXPECT_LT(turns.size(), static_cast<std::size_t>(room::kTaskTurnsMax));
+  EXPECT_LE(turns.dump().size(), room::kTaskTurnsBytesMax);
   std::size_t bytes = a_->state().dump().size();
   EXPECT_LT(bytes, 3u * 1024 * 1024) << bytes;
 }
