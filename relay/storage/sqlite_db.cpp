@@ -133,4 +133,37 @@ Status Database::exec(std::string_view sql) {
   return {};
 }
 
+TransactionGuard::TransactionGuard(Database& db, const char* savepoint)
+    : db_(db), savepoint_(db.in_transaction() ? savepoint : "") {
+  // Prepared once and kept: a savepoint is taken for every request.
+  begun_ = db_.prepare(savepoint_.empty() ? std::string("BEGIN IMMEDIATE") : "SAVEPOINT " + savepoint_).run();
+  open_ = begun_.ok();
+}
+
+TransactionGuard::~TransactionGuard() { roll_back(); }
+
+Status TransactionGuard::commit() {
+  if (!open_) return fail("storage: the transaction is no longer open");
+  Status committed = db_.prepare(savepoint_.empty() ? std::string("COMMIT") : "RELEASE " + savepoint_).run();
+  if (!committed) {
+    roll_back();
+    return committed;
+  }
+  open_ = false;
+  return committed;
+}
+
+void TransactionGuard::roll_back() {
+  if (!open_) return;
+  open_ = false;
+  // Some failures (a full disk, an I/O error) have already rolled the whole transaction back.
+  if (!db_.in_transaction()) return;
+  if (savepoint_.empty()) {
+    (void)db_.prepare("ROLLBACK").run();
+    return;
+  }
+  (void)db_.prepare("ROLLBACK TO " + savepoint_).run();
+  (void)db_.prepare("RELEASE " + savepoint_).run();
+}
+
 }  // namespace nookling::relay
