@@ -1,5 +1,7 @@
 #include "relay/storage/sqlite_db.h"
 
+#include "relay/storage/stored_json.h"
+
 namespace nookling::relay {
 
 Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
@@ -64,7 +66,15 @@ std::string Statement::text(int column) const {
   return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
 }
 
-std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+std::int64_t Statement::integer(int column) const {
+  const int type = sqlite3_column_type(stmt_, column);
+  if (type != SQLITE_TEXT && type != SQLITE_BLOB) return sqlite3_column_int64(stmt_, column);
+  // A number's column holding a word (a hand edit: a column's affinity keeps a number that was
+  // written as one): it reads as 0, reported like any damaged stored record.
+  const char* name = sqlite3_column_name(stmt_, column);
+  note_damaged_record(std::string("a stored number (") + (name ? name : "?") + ")", text(column));
+  return 0;
+}
 
 std::vector<unsigned char> Statement::blob(int column) const {
   auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(stmt_, column));

@@ -35,6 +35,7 @@ class Statement {
   Status run();
 
   std::string text(int column) const;
+  // A text or blob where a number was written reads as 0 and is logged as damage.
   std::int64_t integer(int column) const;
   std::vector<unsigned char> blob(int column) const;
   bool is_null(int column) const;

@@ -36,6 +36,12 @@ std::string note_damage(std::string_view what, std::string_view content) {
   return why;
 }
 
+}  // namespace
+
+void note_damaged_record(std::string_view what, std::string_view content) { (void)note_damage(what, content); }
+
+namespace {
+
 bool has_type(const nlohmann::json& value, StoredType type) {
   switch (type) {
     case StoredType::kText: return value.is_string();

@@ -38,6 +38,9 @@ nlohmann::json stored_json_or_null(std::string_view text, StoredShape shape, std
 // Null (nothing kept) reads as null; anything else but an object too, logged the same way.
 nlohmann::json typed_record(const nlohmann::json& stored, const StoredMembers& members, std::string_view what);
 
+// Logs `what` as a damaged stored record, once for the same content.
+void note_damaged_record(std::string_view what, std::string_view content);
+
 // A stored list of ids or texts; members that are not strings are left out.
 Expected<std::vector<std::string>> read_stored_strings(std::string_view text, std::string_view what);
 

@@ -85,6 +85,20 @@ TEST(StoredJson, AMistypedMemberReadsAsItsFallbackAndTheRecordIsLoggedOnce) {
 
 using DamagedRecords = testing::StorageFixture;
 
+TEST_F(DamagedRecords, AWordInANumbersColumnReadsAsZeroAndIsLoggedOnce) {
+  ASSERT_TRUE(storage_->database().exec(
+      "INSERT INTO room_memories(id, pair, creator, text, accepted, at) VALUES('m', 'p', 'c', '你好', 'yes', 'soon')"));
+  const auto before = log_counts().written;
+  for (int i = 0; i < 2; ++i) {
+    auto memories = RoomStore(storage_->database()).memories("p");
+    ASSERT_EQ(memories.size(), 1u);
+    EXPECT_EQ(memories[0].text, "你好");
+    EXPECT_FALSE(memories[0].accepted);
+    EXPECT_EQ(memories[0].at, 0);
+  }
+  EXPECT_EQ(log_counts().written - before, 2u);  // one line for each damaged column, not for each read
+}
+
 TEST_F(DamagedRecords, EachStoreLeavesTheDamagedPartOutAndKeepsTheRow) {
   struct Case {
     std::string name;
