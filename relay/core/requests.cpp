@@ -20,6 +20,8 @@ std::optional<json> parse_frame(std::string_view text) {
   return value;
 }
 
+std::string frame_text(const json& message) { return message.dump(-1, ' ', false, json::error_handler_t::replace); }
+
 json result_message(const std::string& rid, json answer) {
   json message = answer.is_object() ? std::move(answer) : json::object();
   message["type"] = "result";

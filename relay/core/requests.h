@@ -19,6 +19,11 @@ inline constexpr std::size_t kFrameNestingMax = 16;
 // Parses one frame's text; nullopt when it is not exactly one JSON value or nests too deeply.
 std::optional<nlohmann::json> parse_frame(std::string_view text);
 
+// The text of a frame for a client, the one way every answer and push is written. Texts the
+// relay keeps may hold bytes that are not UTF-8 (a damaged or hand-edited file): each such run
+// leaves as U+FFFD instead of failing the frame.
+std::string frame_text(const nlohmann::json& message);
+
 nlohmann::json result_message(const std::string& rid, nlohmann::json answer);
 // Refusal with a fresh trace id, which is also logged with the op, code and device.
 nlohmann::json refusal_message(const std::string& rid, std::string_view code, std::string_view op,

@@ -1,5 +1,7 @@
 #include "relay/core/sessions.h"
 
+#include "relay/core/requests.h"
+
 namespace nookling::relay {
 
 std::shared_ptr<Outlet> SessionRegistry::attach(const std::string& device, const std::shared_ptr<Outlet>& outlet,
@@ -42,7 +44,7 @@ bool SessionRegistry::push(const std::string& device, const nlohmann::json& mess
   if (auto type = message.find("type"); type != message.end() && type->is_string())
     for (auto kind : kWholeStateKinds)
       if (type->get_ref<const std::string&>() == kind) replaces = kind;
-  outlet->deliver(message.dump(), replaces);
+  outlet->deliver(frame_text(message), replaces);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "relay/core/request_rules.h"
 #include "relay/room/room_limits.h"
 #include "relay/core/text_rules.h"
+#include "relay/storage/stored_json.h"
 
 namespace nookling::relay {
 
@@ -52,6 +53,15 @@ std::optional<json> checked_day(const json& day) {
               {"kind", kind},
               {"annual", annual},
               {"remind", static_cast<int>(day["remind"].get<double>())}};
+}
+
+json typed_day(const json& stored, std::string_view what) {
+  static const StoredMembers members = {{"title", StoredType::kText, ""},
+                                        {"date", StoredType::kText, ""},
+                                        {"kind", StoredType::kText, ""},
+                                        {"annual", StoredType::kFlag, false},
+                                        {"remind", StoredType::kInteger, 0}};
+  return typed_record(stored, members, what);
 }
 
 }  // namespace nookling::relay

@@ -3,6 +3,7 @@
 // the assistant's day suggestions must have it.
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -14,5 +15,9 @@ bool is_date_text(const std::string& text);
 // Exactly {title, date, kind, annual, remind} within their rules; the day with its title
 // trimmed, or nullopt.
 std::optional<nlohmann::json> checked_day(const nlohmann::json& candidate);
+
+// A stored day with each of those members of its type (relay/storage/stored_json.h); a
+// mistyped one reads as empty, false or 0. Null for anything but an object.
+nlohmann::json typed_day(const nlohmann::json& stored, std::string_view what);
 
 }  // namespace nookling::relay

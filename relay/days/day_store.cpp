@@ -1,5 +1,6 @@
 #include "relay/days/day_store.h"
 
+#include "relay/days/day_rule.h"
 #include "relay/storage/stored_json.h"
 
 namespace nookling::relay {
@@ -27,8 +28,9 @@ END;
 constexpr const char* kColumns = "id, creator, day, accepted, at";
 
 DayRow read_day(Statement& s) {
-  return {s.text(0), s.text(1), stored_json_or_null(s.text(2), StoredShape::kObject, "a shared day"), s.integer(3) != 0,
-          s.integer(4)};
+  constexpr std::string_view kWhat = "a shared day";
+  return {s.text(0), s.text(1), typed_day(stored_json_or_null(s.text(2), StoredShape::kObject, kWhat), kWhat),
+          s.integer(3) != 0, s.integer(4)};
 }
 
 }  // namespace

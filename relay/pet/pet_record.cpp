@@ -3,6 +3,7 @@
 #include "relay/pet/pet_rules.h"
 #include "relay/pet/pet_store.h"
 #include "relay/room/room_common.h"
+#include "relay/status/profile_rules.h"
 
 namespace nookling::relay {
 
@@ -10,12 +11,15 @@ using nlohmann::json;
 
 namespace {
 
+constexpr std::string_view kPhotoProfiles = "a pet photo's profiles";
+
 // The two partners as they were, the viewer first: the house draws the viewer on the left.
 json photo_record(const PetPhotoRow& photo, const std::string& viewer, const std::string& peer) {
   json record = {{"id", photo.id},     {"at", photo.at}, {"kind", photo.kind},
                  {"name", photo.name}, {"decoration", photo.decoration}};
   if (photo.profiles.is_object() && photo.profiles.contains(viewer) && photo.profiles.contains(peer))
-    record["profiles"] = json::array({photo.profiles[viewer], photo.profiles[peer]});
+    record["profiles"] = json::array({typed_profile(photo.profiles[viewer], kPhotoProfiles),
+                                      typed_profile(photo.profiles[peer], kPhotoProfiles)});
   return record;
 }
 

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "relay/core/random_ids.h"
+#include "relay/days/day_rule.h"
 #include "relay/room/room_limits.h"
 #include "relay/storage/stored_json.h"
 
@@ -130,6 +131,25 @@ END;
 constexpr const char* kMessageColumns = "id, sender, text, at, citations";
 constexpr const char* kTaskColumns =
     "id, pair, owner, phase, goal, created, at, invited, proposal_from, proposal, agreement";
+
+// A stored JSON column for SQLite's JSON functions, which fail the whole statement on a damaged
+// value: such a value reads as `instead`.
+std::string valid_json(const std::string& column, const std::string& instead) {
+  return "CASE WHEN json_valid(" + column + ") THEN " + column + " ELSE " + instead + " END";
+}
+
+constexpr std::string_view kSuggestion = "an assistant's suggestion";
+
+// A suggestion as the assistant's reader made it: {kind, text, sources} or {kind, day, sources}.
+json typed_suggestion(const json& stored) {
+  static const StoredMembers members = {{"kind", StoredType::kText, ""},
+                                        {"text", StoredType::kText, nullptr},
+                                        {"day", StoredType::kObject, nullptr},
+                                        {"sources", StoredType::kArray, json::array()}};
+  json record = typed_record(stored, members, kSuggestion);
+  if (record.contains("day")) record["day"] = typed_day(record["day"], kSuggestion);
+  return record;
+}
 
 RoomMessageRow read_message(Statement& s) {
   auto citations = read_stored_strings(s.text(4), "a message's citations");
@@ -264,12 +284,12 @@ Status RoomStore::delete_message(const std::string& pair, const std::string& id)
   return in_transaction(db_, [&]() -> Status {
     auto citing = db_.prepare(
         "DELETE FROM room_messages WHERE pair = ? AND sender = 'assistant' AND "
-        "EXISTS (SELECT 1 FROM json_each(room_messages.citations) WHERE value = ?)");
+        "EXISTS (SELECT 1 FROM json_each(" + valid_json("room_messages.citations", "'[]'") + ") WHERE value = ?)");
     citing.bind(1, pair).bind(2, id);
     if (auto done = citing.run(); !done) return done;
     auto drawn = db_.prepare(
         "DELETE FROM room_suggestions WHERE pair = ? AND "
-        "EXISTS (SELECT 1 FROM json_each(room_suggestions.record, '$.sources') WHERE value = ?)");
+        "EXISTS (SELECT 1 FROM json_each(" + valid_json("room_suggestions.record", "'{}'") + ", '$.sources') WHERE value = ?)");
     drawn.bind(1, pair).bind(2, id);
     if (auto done = drawn.run(); !done) return done;
     auto s = db_.prepare("DELETE FROM room_messages WHERE pair = ? AND id = ?");
@@ -338,8 +358,8 @@ std::vector<SuggestionRow> RoomStore::suggestions(const std::string& pair) {
   s.bind(1, pair);
   std::vector<SuggestionRow> rows;
   while (s.step()) {
-    auto record = read_stored_json(s.text(2), StoredShape::kObject, "an assistant's suggestion");
-    if (record) rows.push_back({s.text(0), s.text(1), std::move(record).value()});  // a damaged one is not offered
+    auto record = read_stored_json(s.text(2), StoredShape::kObject, kSuggestion);
+    if (record) rows.push_back({s.text(0), s.text(1), typed_suggestion(record.value())});  // a damaged one is not offered
   }
   return rows;
 }
@@ -366,7 +386,8 @@ Status RoomStore::replace_suggestions(const std::string& pair, const std::string
 
 Status RoomStore::drop_memory_suggestions(const std::string& pair, const std::string& text) {
   auto s = db_.prepare(
-      "DELETE FROM room_suggestions WHERE pair = ? AND kind = 'memory' AND json_extract(record, '$.text') = ?");
+      "DELETE FROM room_suggestions WHERE pair = ? AND kind = 'memory' AND json_extract(" + valid_json("record", "NULL") +
+      ", '$.text') = ?");
   s.bind(1, pair).bind(2, text);
   return s.run();
 }

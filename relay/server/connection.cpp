@@ -19,6 +19,12 @@ using nlohmann::json;
 
 namespace {
 
+// The rid to answer a frame with, whatever went wrong with it.
+std::string rid_of(const std::string& text, bool is_text) {
+  auto message = is_text ? parse_frame(text) : std::nullopt;
+  return message ? answer_rid(*message) : std::string();
+}
+
 std::string peer_address(const boost::asio::ip::tcp::socket& socket) {
   boost::system::error_code ec;
   auto endpoint = socket.remote_endpoint(ec);
@@ -69,7 +75,7 @@ void Connection::on_http(beast::error_code ec) {
 void Connection::on_accept(beast::error_code ec) {
   if (ec) return end();
   nonce_ = make_nonce();
-  answer(challenge_message(nonce_).dump());
+  answer(frame_text(challenge_message(nonce_)));
   deadline_.expires_after(limits_.login_time);
   deadline_.async_wait([weak = weak_from_this()](beast::error_code ec) {
     auto self = weak.lock();
@@ -95,7 +101,7 @@ void Connection::on_read(beast::error_code ec) {
         on_frame(text, ws_.got_text());
     } catch (const std::exception& e) {
       log_line(std::string("failure while handling a frame: ") + e.what());
-      answer(refusal_message("", codes::kCapacity, "", device_).dump());
+      answer(frame_text(refusal_message(rid_of(text, ws_.got_text()), codes::kCapacity, "", device_)));
     }
   }
   read();
@@ -103,27 +109,27 @@ void Connection::on_read(beast::error_code ec) {
 
 void Connection::on_frame(const std::string& text, bool is_text) {
   // The request joins the turn's batch: its result, and whatever it pushes, leave once the
-  // batch has committed.
+  // batch has committed. Its part is undone unless it succeeds, however it ends.
   GroupCommit* batch = relay_.commits;
-  if (batch) batch->begin_request(weak_from_this(), device_);
+  auto part = batch ? batch->begin_request(weak_from_this(), device_) : GroupCommit::RequestPart();
   json reply;
   std::string op;
   try {
     reply = reply_to(text, is_text, op);
   } catch (const std::exception& e) {
     log_line(std::string("failure while handling a frame: ") + e.what());
-    reply = refusal_message("", codes::kCapacity, "", device_);
+    reply = refusal_message(rid_of(text, is_text), codes::kCapacity, op, device_);
   }
+  if (!reply.value("ok", false)) part.undo();
   std::string rid = reply.value("rid", "");
-  answer(reply.dump());
-  if (batch) batch->end_request(std::move(rid), std::move(op));
+  answer(frame_text(reply));
+  part.end(std::move(rid), std::move(op));
 }
 
 json Connection::reply_to(const std::string& text, bool is_text, std::string& op) {
   // Every frame counts, whatever its kind, so no kind of frame gets answered without limit.
   if (!rate_.take()) {
-    auto message = is_text ? parse_frame(text) : std::nullopt;
-    return refusal_message(message ? answer_rid(*message) : "", codes::kRateLimit, "", device_);
+    return refusal_message(rid_of(text, is_text), codes::kRateLimit, "", device_);
   }
   if (!is_text) return refusal_message("", codes::kInvalid, "binary", device_);
   auto message = parse_frame(text);
@@ -141,7 +147,7 @@ void Connection::log_in(const std::string& text, bool is_text) {
   auto grant = message ? verify_login(relay_.storage, nonce_, *message)
                        : Expected<LoginGrant>(fail(std::string(codes::kInvalid)));
   if (!grant) {
-    answer(refusal_message("auth", grant.error(), is_text ? "auth" : "binary", "").dump());
+    answer(frame_text(refusal_message("auth", grant.error(), is_text ? "auth" : "binary", "")));
     close_after_flush(websocket::close_code::policy_error);
     return;
   }
@@ -149,7 +155,7 @@ void Connection::log_in(const std::string& text, bool is_text) {
   device_ = grant.value().device;
   if (auto previous = relay_.sessions.attach(device_, shared_from_this(), grant.value().receive)) previous->dismiss();
   log_line("login device=" + device_);
-  answer(json{{"type", "result"}, {"rid", "auth"}, {"ok", true}}.dump());
+  answer(frame_text(json{{"type", "result"}, {"rid", "auth"}, {"ok", true}}));
   welcome(relay_, device_);
 }
 

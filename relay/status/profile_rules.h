@@ -28,6 +28,9 @@ bool one_of(const std::array<std::string_view, N>& values, std::string_view v) {
 }
 
 nlohmann::json default_profile();
+// A stored profile with each member of its type (relay/storage/stored_json.h): a mistyped one
+// reads as the default profile's; anything but an object is the default profile.
+nlohmann::json typed_profile(const nlohmann::json& stored, std::string_view what = "a device's profile");
 // The profile as others see it at `now`: a lapsed mood and activity read "normal" and "free".
 nlohmann::json effective_profile(const nlohmann::json& stored, std::int64_t now);
 bool is_busy(const nlohmann::json& profile);

@@ -32,10 +32,30 @@ class GroupCommit {
   GroupCommit(const GroupCommit&) = delete;
   GroupCommit& operator=(const GroupCommit&) = delete;
 
+  // One request's part of the batch, a savepoint of its transaction: undone when the request
+  // is refused, and whenever it is left without end(), as when an exception passes through, so
+  // a request happens whole or not at all. An empty part (no batch) does nothing.
+  class RequestPart {
+   public:
+    RequestPart() = default;
+    RequestPart(RequestPart&& other) noexcept;
+    RequestPart& operator=(RequestPart&&) = delete;
+    ~RequestPart();
+    // The request failed: its writes and what it pushed so far never happened. Its answer,
+    // sent after this, still leaves with the batch.
+    void undo();
+    // The request ends; its rid and op name it in a failure answer of the batch.
+    void end(std::string rid, std::string op);
+
+   private:
+    friend class GroupCommit;
+    RequestPart(GroupCommit* batch, Database& db);
+    GroupCommit* batch_ = nullptr;
+    std::unique_ptr<TransactionGuard> savepoint_;
+  };
+
   // A request of `device` through `caller` begins: it joins the open batch, or opens one.
-  void begin_request(std::weak_ptr<Outlet> caller, std::string device);
-  // The request ends; its rid and op name it in a failure answer.
-  void end_request(std::string rid, std::string op);
+  [[nodiscard]] RequestPart begin_request(std::weak_ptr<Outlet> caller, std::string device);
   // True while a batch is open: frames for clients go to hold() instead of out.
   bool holding() const { return open_; }
   void hold(std::weak_ptr<Outlet> outlet, std::string text, std::string_view replaces);
@@ -57,6 +77,8 @@ class GroupCommit {
     std::weak_ptr<Outlet> caller;
     std::string device, rid, op;
   };
+  void end_request(std::string rid, std::string op, bool released);
+  void drop_held_of_current();
   void finish(bool committed);
 
   Database& db_;

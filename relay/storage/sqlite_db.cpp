@@ -1,5 +1,7 @@
 #include "relay/storage/sqlite_db.h"
 
+#include "relay/storage/stored_json.h"
+
 namespace nookling::relay {
 
 Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
@@ -64,7 +66,15 @@ std::string Statement::text(int column) const {
   return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
 }
 
-std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+std::int64_t Statement::integer(int column) const {
+  const int type = sqlite3_column_type(stmt_, column);
+  if (type != SQLITE_TEXT && type != SQLITE_BLOB) return sqlite3_column_int64(stmt_, column);
+  // A number's column holding a word (a hand edit: a column's affinity keeps a number that was
+  // written as one): it reads as 0, reported like any damaged stored record.
+  const char* name = sqlite3_column_name(stmt_, column);
+  note_damaged_record(std::string("a stored number (") + (name ? name : "?") + ")", text(column));
+  return 0;
+}
 
 std::vector<unsigned char> Statement::blob(int column) const {
   auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(stmt_, column));
@@ -131,6 +141,39 @@ Status Database::exec(std::string_view sql) {
     return fail("storage: " + why);
   }
   return {};
+}
+
+TransactionGuard::TransactionGuard(Database& db, const char* savepoint)
+    : db_(db), savepoint_(db.in_transaction() ? savepoint : "") {
+  // Prepared once and kept: a savepoint is taken for every request.
+  begun_ = db_.prepare(savepoint_.empty() ? std::string("BEGIN IMMEDIATE") : "SAVEPOINT " + savepoint_).run();
+  open_ = begun_.ok();
+}
+
+TransactionGuard::~TransactionGuard() { roll_back(); }
+
+Status TransactionGuard::commit() {
+  if (!open_) return fail("storage: the transaction is no longer open");
+  Status committed = db_.prepare(savepoint_.empty() ? std::string("COMMIT") : "RELEASE " + savepoint_).run();
+  if (!committed) {
+    roll_back();
+    return committed;
+  }
+  open_ = false;
+  return committed;
+}
+
+void TransactionGuard::roll_back() {
+  if (!open_) return;
+  open_ = false;
+  // Some failures (a full disk, an I/O error) have already rolled the whole transaction back.
+  if (!db_.in_transaction()) return;
+  if (savepoint_.empty()) {
+    (void)db_.prepare("ROLLBACK").run();
+    return;
+  }
+  (void)db_.prepare("ROLLBACK TO " + savepoint_).run();
+  (void)db_.prepare("RELEASE " + savepoint_).run();
 }
 
 }  // namespace nookling::relay

@@ -35,6 +35,7 @@ class Statement {
   Status run();
 
   std::string text(int column) const;
+  // A text or blob where a number was written reads as 0 and is logged as damage.
   std::int64_t integer(int column) const;
   std::vector<unsigned char> blob(int column) const;
   bool is_null(int column) const;
@@ -85,23 +86,40 @@ class Database {
   std::unordered_map<std::string, Cached, TextHash, std::equal_to<>> cache_;
 };
 
-// Runs a block inside BEGIN IMMEDIATE ... COMMIT, rolling back when it reports failure. Inside
-// a transaction already open (a batch of requests committed together), the block becomes a
-// savepoint of it, undone alone when it fails.
+// A transaction, or inside one already open (a batch of requests committed together) a
+// savepoint of it, that is undone unless it is committed: whatever leaves its scope early, an
+// error returned or an exception thrown, takes its writes with it.
+class TransactionGuard {
+ public:
+  // `savepoint` names the savepoint when a transaction is already open.
+  TransactionGuard(Database& db, const char* savepoint);
+  ~TransactionGuard();
+  TransactionGuard(const TransactionGuard&) = delete;
+  TransactionGuard& operator=(const TransactionGuard&) = delete;
+
+  // Whether BEGIN or SAVEPOINT succeeded; nothing else works without.
+  const Status& begun() const { return begun_; }
+  // Begun, and neither committed nor rolled back yet.
+  bool open() const { return open_; }
+  Status commit();
+  void roll_back();
+
+ private:
+  Database& db_;
+  std::string savepoint_;  // empty: the guard owns the whole transaction
+  Status begun_;
+  bool open_ = false;
+};
+
+// Runs a block inside BEGIN IMMEDIATE ... COMMIT, rolling back when it reports failure or throws.
+// Inside a transaction already open, the block becomes a savepoint of it, undone alone.
 template <class Fn>
 Status in_transaction(Database& db, Fn&& fn) {
-  const bool nested = db.in_transaction();
-  if (auto begun = db.exec(nested ? "SAVEPOINT block" : "BEGIN IMMEDIATE"); !begun) return begun;
+  TransactionGuard guard(db, "block");
+  if (!guard.begun()) return guard.begun();
   Status result = fn();
-  if (!result) {
-    (void)db.exec(nested ? "ROLLBACK TO block; RELEASE block" : "ROLLBACK");
-    return result;
-  }
-  if (auto committed = db.exec(nested ? "RELEASE block" : "COMMIT"); !committed) {
-    (void)db.exec(nested ? "ROLLBACK TO block; RELEASE block" : "ROLLBACK");
-    return committed;
-  }
-  return result;
+  if (!result) return result;  // the guard undoes it
+  return guard.commit();
 }
 
 }  // namespace nookling::relay

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "relay/core/random_ids.h"
+#include "relay/storage/data_folder.h"
 #include "relay/storage/stored_json.h"
 
 namespace nookling::relay {
@@ -74,6 +75,16 @@ json read_profile(Statement& s, int column) {
   return s.is_null(column) ? json() : stored_json_or_null(s.text(column), StoredShape::kObject, "a device's profile");
 }
 
+// The Action as action.send made it; the letter's text and drawing are there when it has them.
+json typed_action_record(std::string_view text) {
+  constexpr std::string_view kWhat = "an action's record";
+  static const StoredMembers members = {{"id", StoredType::kText, ""},          {"pairId", StoredType::kText, ""},
+                                        {"kind", StoredType::kText, ""},        {"at", StoredType::kInteger, 0},
+                                        {"expires", StoredType::kInteger, 0},   {"text", StoredType::kText, nullptr},
+                                        {"drawing", StoredType::kObject, nullptr}};
+  return typed_record(stored_json_or_null(text, StoredShape::kObject, kWhat), members, kWhat);
+}
+
 ActionRow read_action(Statement& s) {
   ActionRow row;
   row.id = s.text(0);
@@ -81,7 +92,7 @@ ActionRow read_action(Statement& s) {
   row.sender = s.text(2);
   row.recipient = s.text(3);
   row.letter = s.integer(4) != 0;
-  row.record = stored_json_or_null(s.text(5), StoredShape::kObject, "an action's record");  // null: listed nowhere
+  row.record = typed_action_record(s.text(5));  // null: listed nowhere
   row.at = s.integer(6);
   row.expires = s.integer(7);
   row.phase = s.text(8);
@@ -97,13 +108,7 @@ constexpr const char* kRequestColumns = "id, owner, requester, phrase, expires";
 }  // namespace
 
 Expected<std::unique_ptr<Storage>> Storage::open(const std::string& data_dir, const SchemaPlan& plan) {
-  std::error_code ec;
-  bool created = std::filesystem::create_directories(data_dir, ec);
-  if (ec) return fail("cannot create the data directory " + data_dir + ": " + ec.message());
-  // A directory made here is the relay's own: nobody else needs to look inside.
-  if (created)
-    std::filesystem::permissions(data_dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
-                                 ec);
+  if (auto kept = make_data_folder_private(data_dir, file_in(data_dir)); !kept) return fail(kept.error());
   auto db = Database::open(file_in(data_dir));
   if (!db) return fail(db.error());
   std::unique_ptr<Storage> storage(new Storage(std::move(db).value()));

@@ -2,7 +2,9 @@
 // before it has committed; a failed commit answers each of them with the failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -61,12 +63,12 @@ class GroupCommitTest : public testing::StorageFixture {
   // One request as a connection runs it: a write, a push to the partner, then its result.
   void request(const std::shared_ptr<RecordingOutlet>& caller, const std::shared_ptr<RecordingOutlet>& partner,
                const std::string& rid) {
-    commits_->begin_request(caller, "device-" + rid);
+    auto part = commits_->begin_request(caller, "device-" + rid);
     ASSERT_TRUE(commits_->holding());
     ASSERT_TRUE(storage_->add_report("NK-" + rid, "device-" + rid, "other", "", 1));
     commits_->hold(partner, json{{"type", "letters.sync"}}.dump(), "letters.sync");
     commits_->hold(caller, json{{"type", "result"}, {"rid", rid}, {"ok", true}}.dump(), {});
-    commits_->end_request(rid, "diagnostic.report");
+    part.end(rid, "diagnostic.report");
   }
   void end_turn() {
     auto calls = std::move(turn_end_);
@@ -136,17 +138,74 @@ TEST_F(GroupCommitTest, AFailedCommitAnswersEveryRequestOfTheBatchWithTheFailure
 TEST_F(GroupCommitTest, ABlockThatFailsInsideTheBatchIsUndoneAlone) {
   auto a = outlet(), b = outlet();
   request(a, b, "r1");
-  commits_->begin_request(a, "device-r2");
+  auto part = commits_->begin_request(a, "device-r2");
   Status failed = in_transaction(storage_->database(), [&]() -> Status {
     EXPECT_TRUE(storage_->add_report("NK-r2", "device-r2", "other", "", 1));
     return fail("refused half way");
   });
   EXPECT_FALSE(failed);
   EXPECT_TRUE(storage_->database().in_transaction());  // the batch goes on
-  commits_->end_request("r2", "diagnostic.report");
+  part.end("r2", "diagnostic.report");
   end_turn();
   EXPECT_EQ(commits_->commits(), 1u);
   EXPECT_EQ(a->rows_seen.back(), 1);  // r1's row, not the undone one
+}
+
+TEST_F(GroupCommitTest, ARequestThatIsRefusedOrThrowsIsUndoneWithItsPushesAndStillAnswered) {
+  struct Case {
+    std::string name;
+    // Runs request r2 of `a`, which writes and pushes to `b` before it fails.
+    std::function<void(const std::shared_ptr<RecordingOutlet>& a, const std::shared_ptr<RecordingOutlet>& b)> run;
+  };
+  auto write_and_push = [&](const std::shared_ptr<RecordingOutlet>& b) {
+    ASSERT_TRUE(storage_->add_report("NK-r2", "device-r2", "other", "", 1));
+    commits_->hold(b, json{{"type", "letters.sync"}}.dump(), "letters.sync");
+  };
+  auto refusal = json{{"type", "result"}, {"rid", "r2"}, {"ok", false}}.dump();
+  const std::vector<Case> cases = {
+      {"refused", [&](auto& a, auto& b) {
+         auto part = commits_->begin_request(a, "device-r2");
+         write_and_push(b);
+         part.undo();
+         commits_->hold(a, refusal, {});
+         part.end("r2", "diagnostic.report");
+       }},
+      {"thrown inside a block, caught by the frame", [&](auto& a, auto& b) {
+         auto part = commits_->begin_request(a, "device-r2");
+         EXPECT_THROW((void)in_transaction(storage_->database(), [&]() -> Status {
+                        write_and_push(b);
+                        throw std::runtime_error("failed half way");
+                      }),
+                      std::runtime_error);
+         part.undo();
+         commits_->hold(a, refusal, {});
+         part.end("r2", "diagnostic.report");
+       }},
+      {"thrown past the request", [&](auto& a, auto& b) {
+         try {
+           auto part = commits_->begin_request(a, "device-r2");
+           write_and_push(b);
+           throw std::runtime_error("failed half way");
+         } catch (const std::runtime_error&) {
+         }
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(storage_->database().exec("DELETE FROM problem_reports"));
+    auto a = outlet(), b = outlet();
+    request(a, b, "r1");
+    c.run(a, b);
+    EXPECT_TRUE(storage_->database().in_transaction());  // the batch goes on
+    request(a, b, "r3");
+    end_turn();
+    EXPECT_EQ(commits_->failures(), 0u);
+    EXPECT_EQ(a->rows_seen.back(), 2);  // r1's and r3's rows, not r2's
+    EXPECT_EQ(b->frames.size(), 2u);     // what r2 pushed never happened
+    std::vector<std::string> rids;
+    for (const auto& frame : a->frames) rids.push_back(frame.value("rid", ""));
+    EXPECT_NE(std::find(rids.begin(), rids.end(), "r3"), rids.end());
+  }
 }
 
 TEST_F(GroupCommitTest, OutsideABatchFramesAreNotHeld) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "relay/features.h"
 #include "relay/storage/schema.h"
@@ -47,6 +48,13 @@ class Schema : public ::testing::Test {
     ASSERT_TRUE(storage.add_device(device));
   }
 
+  // A current file holding one device.
+  void write_file_with_device(const std::string& id) {
+    auto storage = open_storage(dir_);
+    ASSERT_TRUE(storage) << storage.error();
+    add_device(*storage.value(), id);
+  }
+
   std::string dir_;
 };
 
@@ -81,6 +89,42 @@ TEST_F(Schema, AFileOfANewerRelayIsRefusedAndLeftAsItIs) {
   EXPECT_NE(refused.error().find("newer relay"), std::string::npos) << refused.error();
   EXPECT_EQ(version(), newer);
   EXPECT_EQ(count("SELECT COUNT(*) FROM devices"), 1);
+}
+
+TEST_F(Schema, AFileWithAVersionNoRelayWritesIsRefusedAndLeftAsItIs) {
+  write_file_with_device("a");
+  for (int damaged : {-1, std::numeric_limits<int>::min()}) {
+    set_version(damaged);
+    auto refused = open_storage(dir_);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("schema version " + std::to_string(damaged) + ", which no relay writes"), std::string::npos)
+        << refused.error();
+    EXPECT_EQ(version(), damaged);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM devices"), 1);
+  }
+}
+
+TEST_F(Schema, AFileFromBeforeVersionsGetsTheColumnsAddedSince) {
+  write_file_with_device("a");
+  // Columns that came after the first release, before versions were kept.
+  const std::vector<std::pair<std::string, std::string>> added = {
+      {"devices", "telemetry"}, {"devices", "profile_expires"}, {"room_messages", "citations"}, {"room_tasks", "agreement"}};
+  {
+    auto db = raw();
+    for (const auto& [table, column] : added) ASSERT_TRUE(db.exec("ALTER TABLE " + table + " DROP COLUMN " + column));
+  }
+  set_version(0);
+  auto reopened = open_storage(dir_);
+  ASSERT_TRUE(reopened) << reopened.error();
+  EXPECT_EQ(version(), relay_schema().version());
+  for (const auto& [table, column] : added)
+    EXPECT_EQ(count("SELECT COUNT(*) FROM pragma_table_info('" + table + "') WHERE name = '" + column + "'"), 1)
+        << table << "." << column;
+  auto& storage = *reopened.value();
+  EXPECT_TRUE(storage.device("a"));
+  EXPECT_FALSE(storage.telemetry_enabled("a"));  // the column's default for the rows already there
+  ASSERT_TRUE(storage.set_telemetry("a", true));
+  EXPECT_TRUE(storage.telemetry_enabled("a"));
 }
 
 // A plan of the core tables and steps that change them, the way later versions will.

@@ -53,7 +53,51 @@ TEST(StoredJson, ReadsWhatWasWrittenAndNamesWhatIsDamaged) {
   EXPECT_FALSE(read_stored_strings(R"({"a":"b"})", "a list"));
 }
 
+TEST(StoredJson, AMistypedMemberReadsAsItsFallbackAndTheRecordIsLoggedOnce) {
+  set_log_quiet(true);
+  const StoredMembers members = {{"title", StoredType::kText, "?"},
+                                 {"at", StoredType::kInteger, 0},
+                                 {"on", StoredType::kFlag, false},
+                                 {"note", StoredType::kText, nullptr},  // optional: left out when mistyped
+                                 {"list", StoredType::kArray, json::array()}};
+  struct Case {
+    json stored;
+    json read;
+  };
+  const std::vector<Case> cases = {
+      {{{"title", "t"}, {"at", 5}, {"on", true}, {"note", "n"}, {"list", {1}}},
+       {{"title", "t"}, {"at", 5}, {"on", true}, {"note", "n"}, {"list", {1}}}},
+      {{{"title", 7}, {"at", "soon"}, {"on", 1}, {"note", false}, {"list", "x"}},
+       {{"title", "?"}, {"at", 0}, {"on", false}, {"list", json::array()}}},
+      {{{"title", nullptr}, {"at", 1.5}, {"extra", "kept"}},
+       {{"title", "?"}, {"at", 0}, {"on", false}, {"list", json::array()}, {"extra", "kept"}}},
+      {json::object(), {{"title", "?"}, {"at", 0}, {"on", false}, {"list", json::array()}}},  // missing: no damage
+      {json::array({1}), nullptr},
+      {nullptr, nullptr},
+  };
+  for (const auto& c : cases) EXPECT_EQ(typed_record(c.stored, members, "a test record"), c.read) << c.stored.dump();
+
+  const json damaged = {{"title", 7}, {"at", 9}};
+  const auto before = log_counts().written;
+  for (int i = 0; i < 3; ++i) (void)typed_record(damaged, members, "a record read for every state");
+  EXPECT_EQ(log_counts().written - before, 1u);
+}
+
 using DamagedRecords = testing::StorageFixture;
+
+TEST_F(DamagedRecords, AWordInANumbersColumnReadsAsZeroAndIsLoggedOnce) {
+  ASSERT_TRUE(storage_->database().exec(
+      "INSERT INTO room_memories(id, pair, creator, text, accepted, at) VALUES('m', 'p', 'c', '你好', 'yes', 'soon')"));
+  const auto before = log_counts().written;
+  for (int i = 0; i < 2; ++i) {
+    auto memories = RoomStore(storage_->database()).memories("p");
+    ASSERT_EQ(memories.size(), 1u);
+    EXPECT_EQ(memories[0].text, "你好");
+    EXPECT_FALSE(memories[0].accepted);
+    EXPECT_EQ(memories[0].at, 0);
+  }
+  EXPECT_EQ(log_counts().written - before, 2u);  // one line for each damaged column, not for each read
+}
 
 TEST_F(DamagedRecords, EachStoreLeavesTheDamagedPartOutAndKeepsTheRow) {
   struct Case {
