@@ -57,8 +57,14 @@ json letters_message(Relay& relay, const std::string& device) {
   return {{"type", "letters.sync"}, {"actions", actions}, {"reads", reads}, {"replied", replied}};
 }
 
+std::string whole_message(Relay& relay, const std::string& device, std::string_view kind) {
+  if (kind == "state") return state_message(relay, device).dump();
+  if (kind == "letters.sync" && relay.storage.pair_of(device)) return letters_message(relay, device).dump();
+  return {};
+}
+
 void push_state(Relay& relay, const std::string& device) {
-  if (relay.sessions.online(device)) relay.sessions.push(device, state_message(relay, device));
+  relay.sessions.refresh(device, "state", relay.budget.current());
 }
 
 void push_pair_state(Relay& relay, const std::string& device) {
@@ -68,7 +74,7 @@ void push_pair_state(Relay& relay, const std::string& device) {
 
 void push_letters(Relay& relay, const std::string& device) {
   if (relay.sessions.online(device) && relay.storage.pair_of(device))
-    relay.sessions.push(device, letters_message(relay, device));
+    relay.sessions.refresh(device, "letters.sync", relay.budget.current());
 }
 
 }  // namespace nookling::relay
