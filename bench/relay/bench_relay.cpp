@@ -55,8 +55,11 @@ BenchRelay::~BenchRelay() {
 Expected<std::unique_ptr<RelayClient>> BenchRelay::log_in(const std::string& profile) {
   const std::string address = "http://127.0.0.1:" + std::to_string(port());
   auto entry = access::device_credential_entry(address, profile);
-  if (auto device = provision_device(*storage_, store_, entry, {profile, false}); !device) return fail(device.error());
   auto record = access::load_device_record(store_, address, profile);
+  if (!record || record.value().empty()) {  // a new profile: provisioned once, later logins reuse its record
+    if (auto device = provision_device(*storage_, store_, entry, {profile, false}); !device) return fail(device.error());
+    record = access::load_device_record(store_, address, profile);
+  }
   if (!record) return fail(record.error());
   auto client = RelayClient::connect("127.0.0.1", port());
   if (!client) return fail(client.error());

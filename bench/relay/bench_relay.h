@@ -24,7 +24,7 @@ class BenchRelay {
   ~BenchRelay();  // stops the relay and removes its directory
 
   unsigned short port() const { return server_->port(); }
-  // Provisions a device for `profile` and logs it in.
+  // Logs a client in as `profile`'s device, provisioning the device the first time.
   Expected<std::unique_ptr<RelayClient>> log_in(const std::string& profile);
   // Pairs two logged-in clients; what they were sent meanwhile is put aside and dropped.
   Status pair(RelayClient& owner, RelayClient& asker);

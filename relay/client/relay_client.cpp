@@ -121,6 +121,13 @@ Status RelayClient::send_text(std::string_view text) { return write_frame(text, 
 
 Status RelayClient::send_binary(std::string_view bytes) { return write_frame(bytes, true); }
 
+Status RelayClient::ping() {
+  beast::error_code ec;
+  ws_.ping({}, ec);
+  if (ec) return fail("ping: " + ec.message());
+  return {};
+}
+
 Status RelayClient::write_frame(std::string_view payload, bool binary) {
   beast::error_code ec;
   ws_.binary(binary);

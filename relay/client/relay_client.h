@@ -38,6 +38,8 @@ class RelayClient {
   Status send(const nlohmann::json& message);
   Status send_text(std::string_view text);
   Status send_binary(std::string_view bytes);
+  // A websocket ping; its pong is taken in by the next read.
+  Status ping();
   // The next message, first from those put aside while waiting for something else.
   Expected<nlohmann::json> receive();
   // Waits for the next message of the type, putting others aside.

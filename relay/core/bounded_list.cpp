@@ -1,10 +1,13 @@
 #include "relay/core/bounded_list.h"
 
+#include "relay/core/requests.h"
+
 namespace nookling::relay {
 
 using nlohmann::json;
 
-std::size_t sent_size(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace).size(); }
+// As the frame carrying it will be written.
+std::size_t sent_size(const json& value) { return frame_text(value).size(); }
 
 bool BoundedList::offer(json item) {
   if (full_) return false;

@@ -7,6 +7,14 @@
 
 namespace nookling::relay {
 
+// A share of the event loop's thread, measured over a window of a few seconds: one device may
+// cause this much of the loop's time in a burst of the window's length and this share of it
+// steadily; 0 lifts it.
+struct LoopShare {
+  double share = 0;
+  std::chrono::milliseconds window{0};
+};
+
 // What one connection may cost the server.
 struct ConnectionLimits {
   // The largest frame; the largest letter with a drawing fits well within.
@@ -25,6 +33,18 @@ struct ConnectionLimits {
   // Frames of every kind per second per logged-in connection, and the burst allowed; 0 lifts it.
   double frames_per_second = 20;
   double frame_burst = 60;
+  // Fairness by cost: the event loop's time one device causes (its requests, the `state` and
+  // mailbox builds they bring about for it and its partner, its logins). A device beyond it is
+  // answered RATE_LIMIT until it is back under, so no kind of request, known to be costly or
+  // not, lets one couple slow the others: three couples at their whole share leave the bystanders
+  // more than a third of the thread.
+  LoopShare device_loop_budget{0.1, std::chrono::milliseconds(4'000)};
+  // Logins per device and per address (a steady rate and the burst allowed); 0 lifts them. The
+  // address's is wide, since behind a reverse proxy every client has the proxy's address.
+  double logins_per_device_per_second = 0.2;
+  double login_device_burst = 6;
+  double logins_per_address_per_second = 20;
+  double login_address_burst = 200;
   // What the server queues for a client that reads slowly. A newer `state` or `letters.sync`
   // replaces a queued one, so a client that stops reading holds at most the one being written
   // and one of each waiting; beyond either bound it is dropped.

@@ -24,6 +24,11 @@ class RateLimit {
     return true;
   }
 
+  // True when the bucket would be full by `now`: it then says no more than a fresh one.
+  bool full(Time now) const {
+    return rate_ <= 0 || tokens_ + std::chrono::duration<double>(now - last_).count() * rate_ >= burst_;
+  }
+
  private:
   double rate_, burst_, tokens_;
   Time last_;

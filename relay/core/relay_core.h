@@ -9,6 +9,8 @@
 
 #include "relay/core/feature_memory.h"
 #include "relay/core/limits.h"
+#include "relay/core/login_limits.h"
+#include "relay/core/loop_budget.h"
 #include "relay/core/sessions.h"
 #include "relay/storage/storage.h"
 #include "base/expected.h"
@@ -33,6 +35,8 @@ struct Relay {
   FeatureMemory memory;            // what features keep only in memory, each its own slot
   GroupCommit* commits = nullptr;  // the batch requests join, owned by the server; null: each stands alone
   WeatherService* weather = nullptr;  // the weather of shared places, owned by the server; null in bare setups
+  LoopBudget budget;                  // the event loop's time each device has caused lately
+  LoginLimits logins;                 // how often each device and address logs in
 };
 
 // A handler's answer: the result's own members, or a refusal code as the error text.

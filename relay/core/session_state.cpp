@@ -4,6 +4,7 @@
 
 #include "relay/core/bounded_list.h"
 #include "relay/core/catalogue.h"
+#include "relay/core/requests.h"
 
 namespace nookling::relay {
 
@@ -43,8 +44,14 @@ json letters_message(Relay& relay, const std::string& device) {
           {"replied", replied}};
 }
 
+std::string whole_message(Relay& relay, const std::string& device, std::string_view kind) {
+  if (kind == "state") return frame_text(state_message(relay, device));
+  if (kind == "letters.sync" && relay.storage.pair_of(device)) return frame_text(letters_message(relay, device));
+  return {};
+}
+
 void push_state(Relay& relay, const std::string& device) {
-  if (relay.sessions.online(device)) relay.sessions.push(device, state_message(relay, device));
+  relay.sessions.refresh(device, "state", relay.budget.current());
 }
 
 void push_pair_state(Relay& relay, const std::string& device) {
@@ -54,7 +61,7 @@ void push_pair_state(Relay& relay, const std::string& device) {
 
 void push_letters(Relay& relay, const std::string& device) {
   if (relay.sessions.online(device) && relay.storage.pair_of(device))
-    relay.sessions.push(device, letters_message(relay, device));
+    relay.sessions.refresh(device, "letters.sync", relay.budget.current());
 }
 
 }  // namespace nookling::relay

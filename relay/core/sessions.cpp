@@ -48,4 +48,13 @@ bool SessionRegistry::push(const std::string& device, const nlohmann::json& mess
   return true;
 }
 
+bool SessionRegistry::refresh(const std::string& device, std::string_view kind, const std::string& cause) const {
+  auto it = sessions_.find(device);
+  if (it == sessions_.end()) return false;
+  auto outlet = it->second.outlet.lock();
+  if (!outlet) return false;
+  outlet->refresh(kind, cause);
+  return true;
+}
+
 }  // namespace nookling::relay

@@ -13,6 +13,35 @@ using nlohmann::json;
 
 namespace {
 
+// A standing search keeps only its newest matches, as many as a state shows: setting one looks
+// back from the newest message just until it has found them, and writes no more rows than that.
+Status find_newest_hits(Database& db, const std::string& pair, const std::string& user, const std::string& query) {
+  auto clear = db.prepare("DELETE FROM room_search_hits WHERE pair = ? AND user = ?");
+  clear.bind(1, pair).bind(2, user);
+  if (auto done = clear.run(); !done) return done;
+  auto hits = db.prepare(
+      "INSERT INTO room_search_hits(pair, user, message, at, row) "
+      "SELECT pair, ?, id, at, rowid FROM room_messages WHERE pair = ? AND instr(lower(text), lower(?)) > 0 "
+      "ORDER BY at DESC, rowid DESC LIMIT ?");
+  hits.bind(1, user).bind(2, pair).bind(3, query).bind(4, room::kSearchShown);
+  return hits.run();
+}
+
+// How many matches each standing search of the pair keeps, by user, with its query.
+struct KeptHits {
+  std::string user, query;
+  std::int64_t count;
+};
+std::vector<KeptHits> kept_hits(Database& db, const std::string& pair) {
+  auto s = db.prepare(
+      "SELECT v.user, v.value, (SELECT count(*) FROM room_search_hits h WHERE h.pair = v.pair AND h.user = v.user) "
+      "FROM room_views v WHERE v.pair = ? AND v.mode = 'search'");
+  s.bind(1, pair);
+  std::vector<KeptHits> rows;
+  while (s.step()) rows.push_back({s.text(0), s.text(1), s.integer(2)});
+  return rows;
+}
+
 constexpr const char* kRoomSchema = R"sql(
 CREATE TABLE IF NOT EXISTS room_consents (
   pair TEXT NOT NULL,
@@ -81,7 +110,7 @@ CREATE TABLE IF NOT EXISTS room_views (
   value TEXT NOT NULL,
   PRIMARY KEY (pair, user)
 );
--- The matches of each standing search, worked out when it is set and kept up to date as
+-- The newest matches of each standing search, worked out when it is set and kept up to date as
 -- messages come and go, so that building a `state` never scans the chat. `row` is the
 -- message's rowid, the order of messages of one moment.
 CREATE TABLE IF NOT EXISTS room_search_hits (
@@ -282,6 +311,7 @@ std::vector<RoomMessageRow> RoomStore::messages_around(const std::string& pair, 
 
 Status RoomStore::delete_message(const std::string& pair, const std::string& id) {
   return in_transaction(db_, [&]() -> Status {
+    const auto before = kept_hits(db_, pair);
     auto citing = db_.prepare(
         "DELETE FROM room_messages WHERE pair = ? AND sender = 'assistant' AND "
         "EXISTS (SELECT 1 FROM json_each(" + valid_json("room_messages.citations", "'[]'") + ") WHERE value = ?)");
@@ -294,7 +324,14 @@ Status RoomStore::delete_message(const std::string& pair, const std::string& id)
     if (auto done = drawn.run(); !done) return done;
     auto s = db_.prepare("DELETE FROM room_messages WHERE pair = ? AND id = ?");
     s.bind(1, pair).bind(2, id);
-    return s.run();
+    if (auto done = s.run(); !done) return done;
+    // A search that lost one of its newest matches looks again, so an older one takes its place.
+    // (The sweep takes the oldest messages, which never leaves such a gap.)
+    for (const auto& after : kept_hits(db_, pair))
+      for (const auto& earlier : before)
+        if (earlier.user == after.user && after.count < earlier.count)
+          if (auto found = find_newest_hits(db_, pair, after.user, after.query); !found) return found;
+    return {};
   });
 }
 
@@ -541,16 +578,13 @@ Status RoomStore::set_view(const std::string& pair, const std::string& user, con
         "ON CONFLICT(pair, user) DO UPDATE SET mode = excluded.mode, value = excluded.value");
     s.bind(1, pair).bind(2, user).bind(3, view.mode).bind(4, view.value);
     if (auto done = s.run(); !done) return done;
-    auto old = db_.prepare("DELETE FROM room_search_hits WHERE pair = ? AND user = ?");
-    old.bind(1, pair).bind(2, user);
-    if (auto done = old.run(); !done) return done;
-    if (view.mode != "search") return {};
-    // The one scan of the chat a search costs; from here on the triggers keep its hits.
-    auto hits = db_.prepare(
-        "INSERT INTO room_search_hits(pair, user, message, at, row) "
-        "SELECT pair, ?, id, at, rowid FROM room_messages WHERE pair = ? AND instr(lower(text), lower(?)) > 0");
-    hits.bind(1, user).bind(2, pair).bind(3, view.value);
-    return hits.run();
+    if (view.mode != "search") {
+      auto old = db_.prepare("DELETE FROM room_search_hits WHERE pair = ? AND user = ?");
+      old.bind(1, pair).bind(2, user);
+      return old.run();
+    }
+    // The one look through the chat a search costs; from here on the triggers keep its hits.
+    return find_newest_hits(db_, pair, user, view.value);
   });
 }
 

@@ -9,6 +9,7 @@
 #include "relay/core/relay_log.h"
 #include "relay/core/request_rules.h"
 #include "relay/core/requests.h"
+#include "relay/core/session_state.h"
 
 namespace nookling::relay {
 
@@ -74,6 +75,7 @@ void Connection::on_http(beast::error_code ec) {
 
 void Connection::on_accept(beast::error_code ec) {
   if (ec) return end();
+  count_control_frames();
   nonce_ = make_nonce();
   answer(frame_text(challenge_message(nonce_)));
   deadline_.expires_after(limits_.login_time);
@@ -82,6 +84,20 @@ void Connection::on_accept(beast::error_code ec) {
     if (!ec && self && self->device_.empty()) self->close_after_flush(websocket::close_code::policy_error);
   });
   read();
+}
+
+void Connection::count_control_frames() {
+  // Beast answers a ping with a pong as it reads, below the requests: without this count they
+  // would be the one kind of frame answered without limit.
+  ws_.control_callback([this](websocket::frame_type kind, beast::string_view) {
+    if (kind == websocket::frame_type::close || aborted_ || rate_.take()) return;
+    aborted_ = true;
+    // Not from within the read that calls this: the socket is closed once it has returned.
+    boost::asio::post(ws_.get_executor(), [self = shared_from_this()] {
+      log_line("closing a connection that floods pings, device=" + self->device_);
+      self->abort();
+    });
+  });
 }
 
 void Connection::read() {
@@ -112,6 +128,7 @@ void Connection::on_frame(const std::string& text, bool is_text) {
   // batch has committed. Its part is undone unless it succeeds, however it ends.
   GroupCommit* batch = relay_.commits;
   auto part = batch ? batch->begin_request(weak_from_this(), device_) : GroupCommit::RequestPart();
+  LoopBudget::Scope charged(relay_.budget, device_);
   json reply;
   std::string op;
   try {
@@ -128,7 +145,8 @@ void Connection::on_frame(const std::string& text, bool is_text) {
 
 json Connection::reply_to(const std::string& text, bool is_text, std::string& op) {
   // Every frame counts, whatever its kind, so no kind of frame gets answered without limit.
-  if (!rate_.take()) {
+  // So does the loop's time: a device that has used more than its share lately waits.
+  if (!rate_.take() || relay_.budget.over(device_, std::chrono::steady_clock::now())) {
     return refusal_message(rid_of(text, is_text), codes::kRateLimit, "", device_);
   }
   if (!is_text) return refusal_message("", codes::kInvalid, "binary", device_);
@@ -143,20 +161,36 @@ void Connection::log_in(const std::string& text, bool is_text) {
   // A login is no request of a batch: what is pending goes out first, and the login's own
   // reads and writes stand alone.
   if (relay_.commits) relay_.commits->settle();
+  auto started = std::chrono::steady_clock::now();
+  double cpu_started = LoopBudget::thread_seconds();
+  if (!relay_.logins.admit_address(address_, started)) return refuse_login(codes::kRateLimit, "auth");
   auto message = is_text ? parse_frame(text) : std::nullopt;
   auto grant = message ? verify_login(relay_.storage, nonce_, *message)
                        : Expected<LoginGrant>(fail(std::string(codes::kInvalid)));
-  if (!grant) {
-    answer(frame_text(refusal_message("auth", grant.error(), is_text ? "auth" : "binary", "")));
-    close_after_flush(websocket::close_code::policy_error);
-    return;
-  }
+  if (!grant) return refuse_login(grant.error(), is_text ? "auth" : "binary");
+  // A login costs its device: the check, and the state and mailbox it is sent.
+  LoopBudget::Scope charged(relay_.budget, grant.value().device, cpu_started);
+  if (!relay_.logins.admit_device(grant.value().device, started) || relay_.budget.over(grant.value().device, started))
+    return refuse_login(codes::kRateLimit, "auth");
   deadline_.cancel();
   device_ = grant.value().device;
   if (auto previous = relay_.sessions.attach(device_, shared_from_this(), grant.value().receive)) previous->dismiss();
   log_line("login device=" + device_);
   answer(frame_text(json{{"type", "result"}, {"rid", "auth"}, {"ok", true}}));
   welcome(relay_, device_);
+}
+
+void Connection::refuse_login(std::string_view code, std::string_view op) {
+  answer(frame_text(refusal_message("auth", code, op, "")));
+  close_after_flush(websocket::close_code::policy_error);
+}
+
+void Connection::refresh(std::string_view kind, const std::string& cause) {
+  if (ended_ || closing_) return;
+  ++meter_->whole_messages_asked;
+  auto& causes = causes_[std::string(kind)];
+  if (!cause.empty() && std::find(causes.begin(), causes.end(), cause) == causes.end()) causes.push_back(cause);
+  deliver({}, kind);
 }
 
 void Connection::deliver(std::string text, std::string_view replaces) {
@@ -207,6 +241,10 @@ void Connection::write_next() {
     }
     return;
   }
+  if (!build_front()) {
+    if (outbox_.empty()) write_next();  // nothing left to write: the close, when due, goes now
+    return;
+  }
   writing_ = true;
   ws_.text(true);
   ws_.async_write(boost::asio::buffer(outbox_.front().text), [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -216,6 +254,39 @@ void Connection::write_next() {
     if (ec) return self->end();
     self->write_next();
   });
+}
+
+bool Connection::build_front() {
+  while (!outbox_.empty() && outbox_.front().text.empty() && !outbox_.front().kind.empty()) {
+    std::string kind = outbox_.front().kind;
+    if (relay_.commits && relay_.commits->holding()) {
+      // Built from what is committed only: it waits for the open batch, and comes back after it.
+      outbox_.pop_front();
+      relay_.commits->hold(weak_from_this(), {}, kind);
+      return false;
+    }
+    double started = LoopBudget::thread_seconds();
+    std::string text;
+    try {
+      text = whole_message(relay_, device_, kind);
+    } catch (const std::exception& e) {
+      // Nothing of it is sent; the next change marks it out of date again.
+      log_line("failure while building " + kind + " for device=" + device_ + ": " + e.what());
+    }
+    double spent = LoopBudget::thread_seconds() - started;
+    ++meter_->whole_messages_built;
+    auto causes = std::move(causes_[kind]);
+    causes_.erase(kind);
+    auto now = std::chrono::steady_clock::now();
+    for (const auto& cause : causes) relay_.budget.charge(cause, spent / causes.size(), now);
+    if (!text.empty()) {
+      count_bytes(text.size(), 0);
+      outbox_.front().text = std::move(text);
+      return true;
+    }
+    outbox_.pop_front();  // nothing to send any more
+  }
+  return !outbox_.empty();
 }
 
 void Connection::close_after_flush(websocket::close_code code) {

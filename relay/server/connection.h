@@ -7,8 +7,10 @@
 #include <boost/beast/websocket.hpp>
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "relay/core/limits.h"
 #include "relay/core/rate_limit.h"
@@ -25,6 +27,7 @@ class Connection : public Outlet, public std::enable_shared_from_this<Connection
   ~Connection() override;
   void start();
   void deliver(std::string text, std::string_view replaces) override;
+  void refresh(std::string_view kind, const std::string& cause) override;
   void dismiss() override;
   // Server shutdown: say goodbye and close.
   void shut_down();
@@ -35,7 +38,7 @@ class Connection : public Outlet, public std::enable_shared_from_this<Connection
 
  private:
   struct Outgoing {
-    std::string text;
+    std::string text;  // empty for a whole message not built yet
     std::string kind;  // set for a frame that a newer one of its kind replaces
   };
 
@@ -45,10 +48,16 @@ class Connection : public Outlet, public std::enable_shared_from_this<Connection
   void on_read(boost::beast::error_code ec);
   void on_frame(const std::string& text, bool is_text);
   void log_in(const std::string& text, bool is_text);
+  void refuse_login(std::string_view code, std::string_view op);
+  // Websocket pings and pongs count as frames; a connection sending them beyond the rate is cut.
+  void count_control_frames();
   // The result for one frame of a logged-in client; `op` is set to the request's op.
   nlohmann::json reply_to(const std::string& text, bool is_text, std::string& op);
   void answer(std::string text) { deliver(std::move(text), {}); }
   void write_next();
+  // Builds the whole message at the front of the outbox; false when the batch is open (it waits
+  // for the commit) or there is nothing to send.
+  bool build_front();
   void close_after_flush(boost::beast::websocket::close_code code);
   // Drops every queued frame but the one being written.
   void discard_waiting();
@@ -68,6 +77,9 @@ class Connection : public Outlet, public std::enable_shared_from_this<Connection
   std::string nonce_;
   std::string device_;  // set once logged in
   std::deque<Outgoing> outbox_;
+  // Per kind of whole message, the devices whose requests made it out of date since it was last
+  // built; they share the building's time.
+  std::map<std::string, std::vector<std::string>, std::less<>> causes_;
   std::size_t outbox_bytes_ = 0;
   bool writing_ = false;
   bool closing_ = false;

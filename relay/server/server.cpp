@@ -85,7 +85,10 @@ Server::Server(asio::io_context& io, ServerOptions options, std::unique_ptr<Stor
       storage_(std::move(storage)),
       relay_{*storage_, relay_catalogue(), options_.clock, options_.limits, {}},
       acceptor_(io),
-      sweep_timer_(io) {}
+      sweep_timer_(io) {
+  relay_.budget = LoopBudget(options_.connection.device_loop_budget);
+  relay_.logins = LoginLimits(options_.connection);
+}
 
 Server::~Server() {
   // What the last turn holds goes out while everything it needs is still there.

@@ -9,6 +9,10 @@ namespace nookling::relay {
 struct OutboxMeter {
   std::size_t queued_bytes = 0;       // all outboxes together, frames being written included
   std::size_t peak_outbox_bytes = 0;  // the most that one connection's outbox has held
+  // States and mailboxes asked for by changes, and those built: a change while one waits
+  // unwritten costs no build.
+  std::size_t whole_messages_asked = 0;
+  std::size_t whole_messages_built = 0;
 };
 
 struct ServerLoad {

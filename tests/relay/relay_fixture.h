@@ -65,6 +65,7 @@ class RelayServerFixture : public ::testing::Test {
     options.data_dir = data_dir_;
     options.connection.frames_per_second = rate_;
     options.connection.frame_burst = rate_ * 2;
+    options.connection.device_loop_budget = loop_budget_;
     options.clock = [this] { return system_now() + clock_shift_.load(); };
     options.limits = limits_;
     options.assistant = assistant_;
@@ -181,6 +182,7 @@ class RelayServerFixture : public ::testing::Test {
   }
 
   double rate_ = 0;  // unlimited unless a test says otherwise
+  LoopShare loop_budget_;  // lifted unless a test says otherwise
   RelayLimits limits_;
   AssistantOptions assistant_;  // no key file: the assistant is off unless a test sets one
   WeatherOptions weather_{""};  // off unless a test points it at a stand-in: tests never reach the internet

@@ -30,6 +30,7 @@ class RecordingOutlet : public Outlet {
     rows_seen.push_back(rows_on_disk_());
   }
   void dismiss() override {}
+  void refresh(std::string_view, const std::string&) override {}
   std::vector<json> frames;
   std::vector<std::int64_t> rows_seen;
 

@@ -1,4 +1,5 @@
-// A client that stops reading cannot make the relay hold more for it than its outbox bounds.
+// A client that stops reading cannot make the relay hold more for it than its outbox bounds, nor
+// make it build a whole mailbox for every change it does not read.
 #include <gtest/gtest.h>
 
 #include "relay/client/large_drawing.h"
@@ -17,6 +18,7 @@ TEST_F(Outbox, APartnerWhoStopsReadingWhileTheMailboxChurnsHoldsOnlyTheLatestMai
   pair(*sender, *idle);
 
   // The idle side reads nothing from here on; every letter pushes it the whole mailbox.
+  ServerLoad before = load();
   const json drawing = large_drawing();
   int stored = 0;
   for (int i = 0; i < 40; ++i) {
@@ -29,6 +31,12 @@ TEST_F(Outbox, APartnerWhoStopsReadingWhileTheMailboxChurnsHoldsOnlyTheLatestMai
 
   ServerLoad held = load();
   EXPECT_LE(held.outboxes.peak_outbox_bytes, ConnectionLimits{}.outbox_bytes) << held.outboxes.queued_bytes;
+  // A mailbox is built when the socket can take it: the socket buffers take a few of megabytes,
+  // and every other change found one waiting unbuilt.
+  std::size_t asked = held.outboxes.whole_messages_asked - before.outboxes.whole_messages_asked;
+  std::size_t built = held.outboxes.whole_messages_built - before.outboxes.whole_messages_built;
+  EXPECT_GE(asked, static_cast<std::size_t>(stored));
+  EXPECT_LT(built, asked / 2) << "asked " << asked << ", built " << built;
   // Still connected: the reader that catches up finds the whole mailbox in its last sync.
   json last = json::object();
   while (last.value("actions", json::array()).size() < static_cast<std::size_t>(stored)) {

@@ -185,7 +185,8 @@ TEST_F(Room, AStandingSearchFollowsMessagesAsTheyComeAndGo) {
     s.bind(1, pair_id_).bind(2, a_device_.id);
     return s.step() ? s.integer(0) : -1;
   };
-  EXPECT_EQ(hit_rows(), static_cast<std::int64_t>(hits.size() + many.size() - 1));
+  // Having lost one of its newest forty, the search looked again and keeps the newest forty.
+  EXPECT_EQ(hit_rows(), static_cast<std::int64_t>(room::kSearchShown));
   ASSERT_TRUE(store.trim_messages(pair_id_, room::kSearchShown - 1));  // the newest: what is left of `many`
   EXPECT_EQ(hit_rows(), static_cast<std::int64_t>(room::kSearchShown - 1));
   (void)store.expire_messages(system_now() + 1 + room::kSearchShown);

@@ -121,14 +121,24 @@ TEST_F(WholeRequests, ARefusedRequestLeavesNoneOfItsWritesAndIsAnsweredWithItsRi
 }
 
 TEST_F(WholeRequests, ARequestThatThrowsLeavesNoneOfItsWritesAndIsAnsweredWithItsRid) {
-  // dnd.set writes first; the state it then pushes reads the clock, which throws.
+  // profile.quick reads the stored profile and the clock, which throws, before it writes.
+  ASSERT_EQ(a_->call({{"op", "profile.quick"}, {"mood", "happy"}}), "ok");
+  const auto updated = count("SELECT COUNT(*) FROM devices WHERE profile LIKE '%\"mood\":\"happy\"%'");
   clock_fails_ = true;
-  EXPECT_EQ(a_->call({{"op", "dnd.set"}, {"value", true}}), "CAPACITY");
+  EXPECT_EQ(a_->call({{"op", "profile.quick"}, {"mood", "tired"}}), "CAPACITY");
   clock_fails_ = false;
-  EXPECT_EQ(count("SELECT COUNT(*) FROM devices WHERE dnd != 0"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM devices WHERE profile LIKE '%\"mood\":\"happy\"%'"), updated);
   both_partners_carry_on("after a failure");
+}
+
+TEST_F(WholeRequests, AStateThatCannotBeBuiltIsLeftOutAndTheRelayCarriesOn) {
+  // dnd.set writes and is answered; the states it makes out of date are built when the sockets
+  // can take them, and that reads the clock, which throws.
+  clock_fails_ = true;
   EXPECT_EQ(a_->call({{"op", "dnd.set"}, {"value", true}}), "ok");
   EXPECT_EQ(count("SELECT COUNT(*) FROM devices WHERE dnd != 0"), 1);
+  clock_fails_ = false;
+  both_partners_carry_on("after a state that could not be built");
 }
 
 }  // namespace
