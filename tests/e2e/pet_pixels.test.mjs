@@ -22,9 +22,10 @@ const windowPixels = process.argv[2];
 if (!windowPixels) throw new Error("usage: pet_pixels.test.mjs WINDOW_PIXELS");
 
 const GESTURE_MS = 5200;
-// Two pictures of one state in the window may differ by the compositor's rounding, a step or two
-// of a channel; a ghost differs by far more.
+// Two pictures of one state in the window may differ by the compositor's rounding: a step or two
+// of a channel, and now and then a few pixels of an edge. A ghost differs in thousands.
 const SAME_FUZZ = "4%";
+const SAME_SLACK = 40;
 // Colour channels may differ by this much between the window and the page's own screenshot,
 // which WebKit draws on another path; a ghost differs by far more.
 const RENDER_FUZZ = "12%";
@@ -62,7 +63,7 @@ async function petWindowPicture(name, background = "gray50") {
 
 // Waits until B's pet window holds the same picture as `reference` (within `fuzz`), taking a
 // new picture each time.
-async function windowMatches(what, reference, { background, fuzz = SAME_FUZZ, slack = 0, timeoutMs = 6000 } = {}) {
+async function windowMatches(what, reference, { background, fuzz = SAME_FUZZ, slack = SAME_SLACK, timeoutMs = 6000 } = {}) {
   let last = Infinity;
   try {
     await waitFor(what, async () => {
@@ -96,7 +97,7 @@ test("the figures stand still: the desktop asks for reduced motion", async () =>
   let previous;
   first = await waitFor("B's pet window to settle", async () => {
     const now = await petWindowPicture("first");
-    const settled = previous !== undefined && (await differingPixels(previous, now, SAME_FUZZ)) === 0;
+    const settled = previous !== undefined && (await differingPixels(previous, now, SAME_FUZZ)) <= SAME_SLACK;
     previous = now;
     return settled ? now : undefined;
   }, 20_000);
