@@ -6,6 +6,7 @@
 // relay (two paired devices and a lone one, all online), so a crash reproduces from its input.
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "relay/core/relay_core.h"
 #include "relay/core/relay_log.h"
 #include "relay/core/requests.h"
+#include "relay/core/session_state.h"
 #include "relay/storage/storage.h"
 
 namespace {
@@ -35,14 +37,18 @@ class DumpingOutlet : public Outlet {
   void deliver(std::string text, std::string_view) override {
     require(!text.empty(), "a push has a text");
   }
+  // A whole message is built when the socket can take it: after the frame, for every device.
+  void refresh(std::string_view kind, const std::string&) override { stale.insert(std::string(kind)); }
   void dismiss() override {}
+
+  std::set<std::string> stale;
 };
 
 struct World {
   std::unique_ptr<Storage> storage;
   std::unique_ptr<Relay> relay;
   std::int64_t now = kStart;
-  std::shared_ptr<Outlet> outlet = std::make_shared<DumpingOutlet>();
+  std::shared_ptr<DumpingOutlet> outlet = std::make_shared<DumpingOutlet>();
 };
 
 void add_device(Storage& storage, const std::string& id) {
@@ -107,6 +113,10 @@ void handle_line(World& world, std::string_view line) {
   const std::string device = who == 'B' ? "bravo" : who == 'C' ? "charlie" : "alpha";
   // The strict serialisation, as the connection answers: a text that is not UTF-8 throws.
   (void)handle_request(*world.relay, Caller{device, "192.0.2.1"}, *message).dump();
+  for (const auto& kind : world.outlet->stale) {
+    for (const char* id : {"alpha", "bravo", "charlie"}) (void)whole_message(*world.relay, id, kind);
+  }
+  world.outlet->stale.clear();
 }
 
 }  // namespace

@@ -4,6 +4,6 @@
 
 namespace nookling::relay {
 
-const Op kNotInTheTable("pet.dance");
+constexpr OpName kNotInTheTable("pet.dance");
 
 }  // namespace nookling::relay
