@@ -16,6 +16,7 @@ constexpr const char* kSchema = R"sql(
 PRAGMA journal_mode = WAL;
 PRAGMA synchronous = NORMAL;
 PRAGMA foreign_keys = ON;
+PRAGMA temp_store = MEMORY;
 CREATE TABLE IF NOT EXISTS devices (
   id TEXT PRIMARY KEY,
   public_key BLOB NOT NULL,
