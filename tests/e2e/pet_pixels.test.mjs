@@ -12,7 +12,7 @@ import { after, before, test } from "node:test";
 import { promisify } from "node:util";
 
 import { waitFor } from "./webdriver/client.mjs";
-import { Instance } from "./webdriver/instance.mjs";
+import { startCouple } from "./webdriver/couple.mjs";
 import { pairThroughPanels } from "./webdriver/pairing.mjs";
 import { differingPixels } from "./webdriver/x11.mjs";
 import { shotPath, world } from "./webdriver/world.mjs";
@@ -40,9 +40,7 @@ before(async () => {
   const gtkConfig = path.join(process.env.XDG_CONFIG_HOME, "gtk-3.0");
   await mkdir(gtkConfig, { recursive: true });
   await writeFile(path.join(gtkConfig, "settings.ini"), "[Settings]\ngtk-enable-animations=false\n");
-  [a, b] = await Promise.all([Instance.start("qa-a"), Instance.start("qa-b")]);
-  await a.placeAt(0);
-  await b.placeAt(640);
+  [a, b] = await startCouple();
   await pairThroughPanels(a, b);
 });
 after(async () => {
