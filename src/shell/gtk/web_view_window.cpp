@@ -27,11 +27,10 @@ WebKitUserContentManager* make_content_manager(const char* bridge_script) {
   return content;
 }
 
-// Runs before the window draws its children. An app-paintable window gets no background, so
-// GTK hands it the region to repaint as it last was; the page then paints translucent and
-// anti-aliased pixels over its own older ones and they pile up (ghosts of earlier pictures,
-// darkening edges). Clearing the region first leaves exactly the page's current picture, on the
-// CPU painter and the composited path alike.
+// Runs before the window draws its children. An app-paintable window gets no background, and
+// the web view draws the page's composited picture over the region: clearing it first leaves
+// nothing older beneath the page's translucent pixels. (Without compositing, WebKit itself keeps
+// older pictures beneath them, which no clearing here undoes: see view_settings.h.)
 gboolean clear_before_page(GtkWidget*, cairo_t* cr, gpointer) {
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -66,7 +65,6 @@ WebViewWindow::WebViewWindow(const config::WindowConfig& config, const ViewResou
 
 void WebViewWindow::build(const ViewResources& resources) {
   const config::WindowConfig& config = config_;
-  bridge_script_ = resources.bridge_script;
   content_ = make_content_manager(resources.bridge_script);
   if (resources.related_view) {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_, "related-view",
@@ -181,13 +179,11 @@ void WebViewWindow::open(const std::string& url, bool visible, bool focus) {
 
 void WebViewWindow::rebuild(const ViewResources& resources) {
   if (window_) return;
-  ViewResources fresh = resources;
-  if (!fresh.bridge_script) fresh.bridge_script = bridge_script_;
-  build(fresh);
+  build(resources);
   if (position_) gtk_window_move(window_, position_->first, position_->second);
   // What the program set on the window since it was first made holds for the new one.
   if (ignore_cursor_events_) (void)set_ignore_cursor_events(true);
-  if (focusable_ && !*focusable_) (void)set_focusable(false);
+  if (focusable_) (void)set_focusable(*focusable_);
   open(url_, shown_, false);
 }
 

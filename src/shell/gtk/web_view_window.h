@@ -111,7 +111,6 @@ class WebViewWindow : public Window {
   std::string label_;
   config::WindowConfig config_;
   WindowHost& host_;
-  const char* bridge_script_ = nullptr;
   std::string url_;
   bool shown_ = false;
   std::optional<std::pair<int, int>> position_;
